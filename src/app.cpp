@@ -1,0 +1,100 @@
+#include "app.h"
+
+#include "control.h"
+#include "dialogs.h"
+#include "env.h"
+#include "files.h"
+#include "log.h"
+#include "notice.h"
+#include "platform.h"
+
+namespace gt {
+
+std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
+
+App::App(Platform& platform, Clock& clock) : platform_(platform), clock_(clock) {}
+
+App::~App() {
+  if (signalWatcher_.joinable()) {
+    platform_.cancelTerminationWait();
+    signalWatcher_.join();
+  }
+}
+
+int App::run(const std::vector<std::string>& args) {
+  const std::string first = args.size() > 1 ? args[1] : "";
+  // Asks whether capturing the screen is permitted; on this platform it is.
+  if (first == "--checar-permissao") return 0;
+  const bool reopened = first == "--reaberto";
+
+  if (!platform_.acquireSingleInstance()) return 0;
+
+  const std::string dataDir = appDataDir();
+  if (createDirectories(dataDir)) return 0;  // quietly: there is no log yet
+  setupLog(joinPath(dataDir, "gravador.log"));
+  logf("{} {} iniciando", kProductName, kVersion);
+
+  const std::string settingsPath = joinPath(dataDir, "config.json");
+  Settings settings = loadSettings(settingsPath);
+  if (Error e = createDirectories(settings.Folder)) logf("não criou a pasta {}: {}", settings.Folder, e.message());
+
+  const std::string controlPath = joinPath(dataDir, "estado.json");
+  LoadedControl loaded = loadControl(controlPath);
+  Control control = loaded.control;
+  std::string offReason = "(desligado)";
+  if (!loaded.readable) {
+    logLine("estado.json ilegível, começando desligado");
+    control = Control{};
+    control.turnOff(clock_.now());
+    if (Error e = saveControl(controlPath, control)) logf("não salvou estado.json: {}", e.message());
+    offReason = "(desligado: estado.json ilegível)";
+  }
+
+  const bool noticeDue = settings.NoticeOnStart && !reopened && (control.On || !loaded.readable);
+  if (noticeDue) {
+    const int answer = confirmStart(platform_, startNotice(settings, platform_.monitorCount()));
+    const Time now = clock_.now();
+    if (answer == 0) {
+      control.turnOn();
+    } else if (answer == 1) {
+      logLine("a pessoa escolheu não gravar agora");
+      control.turnOff(now);
+      control.RemindedOn = today(now);
+      offReason = "(desligado: a pessoa escolheu Agora não no aviso)";
+    } else {
+      logLine("o aviso de abertura falhou, começando desligado");
+      control.turnOff(now);
+      offReason = "(desligado: o aviso de abertura falhou)";
+    }
+    if (Error e = saveControl(controlPath, control)) logf("não salvou estado.json: {}", e.message());
+  }
+
+  const std::string exeDir = platform_.executableDir();
+  const std::string encoder = exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+
+  recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
+                                         offReason);
+  activity_ = newActivityLog(settings.Folder);
+
+  signalWatcher_ = std::thread([this] { stopOnSignal(); });
+  // The disk keeper, the two journals and the coverage summary start here.
+
+  platform_.runTray([] {}, [this] { closeApp("(app fechado)"); });
+  return 0;
+}
+
+void App::closeApp(const std::string& reason) {
+  std::call_once(closed_, [&] {
+    activity_.write(clock_, reason);
+    if (recorder_) recorder_->Shutdown();
+  });
+}
+
+void App::stopOnSignal() {
+  if (!platform_.waitForTermination()) return;  // the process is ending by itself
+  logLine("encerrado pelo sistema");
+  closeApp("(app fechado pelo sistema)");
+  platform_.exitProcess(0);
+}
+
+}  // namespace gt

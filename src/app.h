@@ -1,0 +1,54 @@
+// Start-up in its fixed order, the background tasks, and the orderly close.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "activity.h"
+#include "clock.h"
+#include "recorder.h"
+#include "settings.h"
+
+namespace gt {
+
+class Platform;
+
+inline constexpr const char* kProductName = "Gravador Tavu";
+inline constexpr const char* kEncoderName = "gravador-tavu-ffmpeg.exe";
+
+// The application data folder: LOCALAPPDATA joined with "GravadorTavu".
+std::string appDataDir();
+
+class App {
+ public:
+  App(Platform& platform, Clock& clock);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The program's entry after the command line was split: args[0] is the
+  // program itself. Returns the exit status (0 on every end it decides).
+  int run(const std::vector<std::string>& args);
+
+  // The orderly close: writes the reason to the activity journal and shuts the
+  // Recorder down. Runs once; a caller that comes while it runs waits for it.
+  void closeApp(const std::string& reason);
+
+  // Body of the signal watcher task.
+  void stopOnSignal();
+
+  Recorder* recorder() { return recorder_.get(); }
+
+ private:
+  Platform& platform_;
+  Clock& clock_;
+  std::unique_ptr<Recorder> recorder_;
+  ActivityLog activity_;
+  std::once_flag closed_;
+  std::thread signalWatcher_;
+};
+
+}  // namespace gt

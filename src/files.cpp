@@ -1,0 +1,31 @@
+#include "files.h"
+
+namespace gt {
+
+namespace {
+bool isSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+}  // namespace
+
+std::string joinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  if (isSeparator(a.back())) return a + b;
+  return a + kPathSeparator + b;
+}
+
+std::string parentPath(const std::string& path) {
+  size_t end = path.size();
+  while (end > 0 && !isSeparator(path[end - 1])) --end;
+  if (end == 0) return "";
+  size_t keep = end;
+  while (keep > 1 && isSeparator(path[keep - 1])) --keep;
+  return path.substr(0, keep);
+}
+
+}  // namespace gt

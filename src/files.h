@@ -1,0 +1,66 @@
+// File operations the program needs, with one implementation per platform
+// (files_posix.cpp, files_windows.cpp). Paths are UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "error.h"
+
+namespace gt {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Joins two path pieces with the platform's separator; an empty first piece
+// gives the second unchanged.
+std::string joinPath(const std::string& a, const std::string& b);
+// The folder part of a path (empty when it has none).
+std::string parentPath(const std::string& path);
+
+// Reads the whole file.
+Error readFile(const std::string& path, std::string& out);
+// True when the error says that the file or one of its folders does not exist.
+bool isNotFound(const Error& e);
+
+// Replaces the whole content of path through path + ".novo" and a rename. A
+// reader of path sees either the whole old content or the whole new one. When
+// writing or flushing fails the temporary file is removed; when only the
+// rename fails it stays, and the next write empties and reuses it.
+Error writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// Appends line + "\n" with a single write to a file opened and closed for it.
+Error appendLine(const std::string& path, const std::string& line);
+
+// Creates the folder and all missing parents; an existing folder is success.
+Error createDirectories(const std::string& path);
+
+std::optional<uint64_t> fileSize(const std::string& path);
+bool fileExists(const std::string& path);
+Error renameReplace(const std::string& from, const std::string& to);
+Error removeFile(const std::string& path);
+
+// A file kept open for appending, such as the log. Move-only owner.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  static Error open(const std::string& path, AppendFile& out);
+  bool isOpen() const;
+  Error write(const std::string& bytes);
+
+ private:
+  void close();
+  intptr_t handle_ = -1;
+};
+
+}  // namespace gt

@@ -1,0 +1,174 @@
+// File operations on Windows through the wide-character API, so that paths
+// with accents and spaces work whatever the code page.
+#include <string>
+
+#include "files.h"
+#include "win_windows.h"
+
+namespace gt {
+
+using win::lastError;
+using win::ScopedHandle;
+using win::wide;
+
+namespace {
+
+Error writeAll(HANDLE h, const std::string& bytes, const std::string& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return lastError("escrever " + path);
+    if (written == 0) return Error("escrever " + path + ": escrita incompleta");
+    done += written;
+  }
+  return {};
+}
+
+bool transient(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
+
+}  // namespace
+
+bool isNotFound(const Error& e) {
+  return e && (e.code() == ERROR_FILE_NOT_FOUND || e.code() == ERROR_PATH_NOT_FOUND);
+}
+
+Error readFile(const std::string& path, std::string& out) {
+  ScopedHandle h(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return lastError("abrir " + path);
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) return lastError("ler " + path);
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  return {};
+}
+
+Error writeFileAtomic(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".novo";
+  const std::wstring wtmp = wide(tmp);
+  {
+    ScopedHandle h(CreateFileW(wtmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) return lastError("criar " + tmp);
+    if (Error e = writeAll(h.get(), bytes, tmp)) {
+      h.reset();
+      DeleteFileW(wtmp.c_str());
+      return e;
+    }
+    if (!FlushFileBuffers(h.get())) {
+      Error e = lastError("gravar no disco " + tmp);
+      h.reset();
+      DeleteFileW(wtmp.c_str());
+      return e;
+    }
+    if (!CloseHandle(h.release())) {
+      Error e = lastError("fechar " + tmp);
+      DeleteFileW(wtmp.c_str());
+      return e;
+    }
+  }
+  // A virus scanner or indexer may hold the target for a moment.
+  const std::wstring wpath = wide(path);
+  DWORD code = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    code = GetLastError();
+    if (!transient(code)) break;
+    Sleep(20u << attempt);
+  }
+  return lastError("renomear " + tmp + " para " + path, code);
+}
+
+Error appendLine(const std::string& path, const std::string& line) {
+  ScopedHandle h(CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return lastError("abrir " + path);
+  const std::string bytes = line + "\n";
+  DWORD written = 0;
+  if (!WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    return lastError("escrever " + path);
+  }
+  if (written != bytes.size()) return Error("escrever " + path + ": escrita incompleta");
+  return {};
+}
+
+Error createDirectories(const std::string& path) {
+  if (path.empty()) return {};
+  const std::wstring w = wide(path);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {};
+    return Error("criar " + path + ": não é uma pasta", ERROR_ALREADY_EXISTS);
+  }
+  const std::string parent = parentPath(path);
+  // Stop at a drive root such as "C:" or "C:\".
+  if (!parent.empty() && parent != path && !(parent.size() <= 3 && parent.size() >= 2 && parent[1] == ':')) {
+    if (Error e = createDirectories(parent)) return e;
+  }
+  if (!CreateDirectoryW(w.c_str(), nullptr)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS) return lastError("criar " + path, code);
+  }
+  return {};
+}
+
+std::optional<uint64_t> fileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool fileExists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+Error renameReplace(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return lastError("renomear " + from + " para " + to);
+  }
+  return {};
+}
+
+Error removeFile(const std::string& path) {
+  if (!DeleteFileW(wide(path).c_str())) return lastError("apagar " + path);
+  return {};
+}
+
+AppendFile::~AppendFile() { close(); }
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+void AppendFile::close() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+Error AppendFile::open(const std::string& path, AppendFile& out) {
+  HANDLE h = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return lastError("abrir " + path);
+  out = AppendFile();
+  out.handle_ = reinterpret_cast<intptr_t>(h);
+  return {};
+}
+
+bool AppendFile::isOpen() const { return handle_ != -1; }
+
+Error AppendFile::write(const std::string& bytes) {
+  if (handle_ == -1) return Error("arquivo fechado");
+  return writeAll(reinterpret_cast<HANDLE>(handle_), bytes, "log");
+}
+
+}  // namespace gt

@@ -1,0 +1,20 @@
+// The program's entry on Windows.
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "platform_windows.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  std::vector<std::string> args;
+  int argc = 0;
+  if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+    for (int i = 0; i < argc; ++i) args.push_back(gt::win::narrow(argv[i]));
+    LocalFree(argv);
+  }
+  gt::WindowsPlatform platform;
+  gt::App app(platform, gt::systemClock());
+  return app.run(args);
+}

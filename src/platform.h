@@ -1,0 +1,61 @@
+// The narrow interface through which the portable units reach the operating
+// system: the single-instance guard, message boxes, idle time, the tray's run
+// loop and termination requests. platform_windows.cpp is the real one; tests
+// hand in fakes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "clock.h"
+#include "error.h"
+
+namespace gt {
+
+// Win32 message box buttons and answers the program uses.
+inline constexpr uint32_t kButtonsOkCancel = 1;  // MB_OKCANCEL
+inline constexpr uint32_t kButtonsYesNo = 4;     // MB_YESNO
+inline constexpr int32_t kAnswerOk = 1;          // IDOK
+inline constexpr int32_t kAnswerYes = 6;         // IDYES
+
+struct MessageBoxAnswer {
+  int32_t code = 0;
+  Error error;  // set when the box could not be shown
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Creates the logon-wide mutex "Local\GravadorTavu"; false when another
+  // copy holds it or it cannot be made. The handle lives until the process ends.
+  virtual bool acquireSingleInstance() = 0;
+  // The folder of the program's own executable; empty when it cannot be found.
+  virtual std::string executableDir() = 0;
+  // Number of display monitors (SM_CMONITORS).
+  virtual int monitorCount() = 0;
+  // A modal, topmost message box with the caption "Gravador Tavu".
+  virtual MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) = 0;
+  // Starts Explorer on the folder and does not wait.
+  virtual void openFolder(const std::string& path) = 0;
+  // Time since the last keyboard or mouse input; 0 when unknown.
+  virtual Duration idleDuration() = 0;
+
+  // Occupies the calling task with the tray's run loop. onReady runs once on
+  // a task of its own after the tray exists; onExit runs once when the tray
+  // ends (quitTray, or the end of the user's logon) and the loop returns only
+  // after it has finished.
+  virtual void runTray(std::function<void()> onReady, std::function<void()> onExit) = 0;
+  virtual void quitTray() = 0;
+
+  // Blocks until the process is asked to terminate (a close request, Ctrl+C,
+  // Ctrl+Break, console close): true; false once cancelTerminationWait ran,
+  // when the process ends by itself.
+  virtual bool waitForTermination() = 0;
+  virtual void cancelTerminationWait() = 0;
+  // Ends the process at once with the status.
+  virtual void exitProcess(int status) = 0;
+};
+
+}  // namespace gt

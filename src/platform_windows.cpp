@@ -1,0 +1,166 @@
+#include "platform_windows.h"
+
+#include <thread>
+
+#include "cmdline.h"
+#include "files.h"
+#include "probes.h"
+
+namespace gt {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"GravadorTavuJanela";
+constexpr UINT kQuitMessage = WM_APP + 1;
+constexpr UINT kMessageBoxStyle = MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST;  // 0x50040
+
+WindowsPlatform* g_platform = nullptr;  // for the console handler, which takes no context
+
+BOOL WINAPI consoleHandler(DWORD event) {
+  if (g_platform == nullptr) return FALSE;
+  g_platform->requestTermination();
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The system ends the process when this returns: give the orderly close
+    // the time it needs; the signal watcher ends the process itself.
+    Sleep(20000);
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_CLOSE:
+      // A close request (taskkill without /F): the termination signal.
+      if (self != nullptr) self->requestTermination();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam && self != nullptr) self->runExitOnce();
+      return 0;
+    case kQuitMessage:
+      if (self != nullptr) self->runExitOnce();
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform()
+    : terminate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), cancel_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  g_platform = this;
+  // Started from a console, Ctrl+C and Ctrl+Break reach the program through it.
+  AttachConsole(ATTACH_PARENT_PROCESS);
+  SetConsoleCtrlHandler(consoleHandler, TRUE);
+}
+
+WindowsPlatform::~WindowsPlatform() {
+  SetConsoleCtrlHandler(consoleHandler, FALSE);
+  g_platform = nullptr;
+}
+
+bool WindowsPlatform::acquireSingleInstance() {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\GravadorTavu");
+  if (mutex == nullptr) return false;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  // Kept for the life of the process; the system releases it at the end.
+  return true;
+}
+
+std::string WindowsPlatform::executableDir() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return "";
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    if (buf.size() >= 32768) return "";
+    buf.resize(buf.size() * 2);
+  }
+  return parentPath(win::narrow(buf));
+}
+
+int WindowsPlatform::monitorCount() { return metric(SM_CMONITORS); }
+
+MessageBoxAnswer WindowsPlatform::messageBox(const std::string& text, uint32_t buttons) {
+  MessageBoxAnswer answer;
+  answer.code = MessageBoxW(nullptr, win::wide(text).c_str(), L"Gravador Tavu", buttons | kMessageBoxStyle);
+  if (answer.code == 0) answer.error = win::lastError("MessageBoxW");
+  return answer;
+}
+
+void WindowsPlatform::openFolder(const std::string& path) {
+  std::wstring line = win::wide(buildCommandLine({"explorer.exe", path}));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+Duration WindowsPlatform::idleDuration() { return gt::idleDuration(); }
+
+void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void()> onExit) {
+  onExit_ = std::move(onExit);
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExW(&wc);
+  // A hidden top-level window, not a message-only one: only top-level windows
+  // get close requests, log-off and the shell's broadcasts.
+  window_ = CreateWindowExW(0, kWindowClass, L"Gravador Tavu", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance,
+                            nullptr);
+  if (window_ == nullptr) {
+    runExitOnce();
+    return;
+  }
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  std::thread ready(std::move(onReady));
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  ready.join();
+  window_ = nullptr;
+}
+
+void WindowsPlatform::quitTray() {
+  if (window_ != nullptr) PostMessageW(window_, kQuitMessage, 0, 0);
+}
+
+void WindowsPlatform::runExitOnce() {
+  std::call_once(exitOnce_, [this] {
+    if (onExit_) onExit_();
+  });
+}
+
+void WindowsPlatform::requestTermination() { SetEvent(terminate_.get()); }
+
+bool WindowsPlatform::waitForTermination() {
+  HANDLE events[] = {terminate_.get(), cancel_.get()};
+  return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+void WindowsPlatform::cancelTerminationWait() { SetEvent(cancel_.get()); }
+
+void WindowsPlatform::exitProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+}  // namespace gt

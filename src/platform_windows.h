@@ -1,0 +1,42 @@
+// The Win32 implementation of the platform seam.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "platform.h"
+#include "win_windows.h"
+
+namespace gt {
+
+class WindowsPlatform final : public Platform {
+ public:
+  WindowsPlatform();
+  ~WindowsPlatform() override;
+
+  bool acquireSingleInstance() override;
+  std::string executableDir() override;
+  int monitorCount() override;
+  MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
+  void openFolder(const std::string& path) override;
+  Duration idleDuration() override;
+  void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
+  void quitTray() override;
+  bool waitForTermination() override;
+  void cancelTerminationWait() override;
+  void exitProcess(int status) override;
+
+  // Called by the window procedure and the console handler.
+  void requestTermination();
+  void runExitOnce();
+
+ private:
+  win::ScopedHandle terminate_;  // set by a close request or a console event
+  win::ScopedHandle cancel_;     // set when the process ends by itself
+  HWND window_ = nullptr;
+  std::function<void()> onExit_;
+  std::once_flag exitOnce_;
+};
+
+}  // namespace gt

@@ -1,0 +1,121 @@
+// The Recorder: the one central object. It keeps the settings and the control
+// state, applies the person's commands to them, persists every change at once
+// and wakes the supervision loop with a nudge.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "clock.h"
+#include "control.h"
+#include "settings.h"
+#include "signals.h"
+#include "times.h"
+
+namespace gt {
+
+class Platform;
+
+using State = int32_t;
+inline constexpr State StateStarting = 0;
+inline constexpr State StateRecording = 1;
+inline constexpr State StatePaused = 2;
+inline constexpr State StateRetrying = 3;
+inline constexpr State StateDiskFull = 4;
+inline constexpr State StateIdle = 5;
+inline constexpr State StateOff = 7;
+
+inline constexpr const char* kVersion = "1.5.0";
+
+struct Status {
+  State state = StateStarting;
+  Time Since;  // zero when the state has no start
+  Time Until;  // zero when it has no end
+  bool Microphone = false;
+};
+
+// The derived view the supervision loop works from.
+struct snapshot {
+  bool on = false;
+  bool paused = false;
+  Time pausedUntil;
+  std::string offReason;
+  Time offSince;
+  bool diskFull = false;
+  bool wantMic = false;
+  bool remindDue = false;
+};
+
+class Recorder {
+ public:
+  Recorder(Platform& platform, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
+           Control control, std::string controlPath, std::string offReason);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Commands, from any task.
+  void PauseFor(Duration d);
+  void PauseUntil(const Time& t);
+  void TurnOn(const std::string& how);
+  void TurnOff(const std::string& reason);
+  void SetMicrophone(bool on);
+  void SetDiskFull(bool full);
+  void Shutdown();
+
+  // Queries, from any task.
+  bool MicrophoneEnabled();
+  bool IsRecording() const { return recording_.load(); }
+  State CurrentState() const { return state_.load(); }
+  std::string StopReason() const;
+
+  // For the supervision loop and the encoder run, on the loop's task only.
+  void report(State state, const Time& since, const Time& until, bool microphone, const std::string& reason);
+  Duration idleLimit();
+  bool isIdle();
+  bool wait(Duration d) { return signals_.wait(d); }
+  snapshot takeSnapshot();
+  void remindIfDue(const snapshot& s);
+  void setOnStatus(std::function<void(const Status&)> callback);
+  void setRecording(bool on) { recording_.store(on); }
+  void clearStopReason();
+  void markDone() { signals_.setDone(); }
+
+  RecorderSignals& signals() { return signals_; }
+  Clock& clock() { return clock_; }
+  Platform& platform() { return platform_; }
+  const std::string& ffmpeg() const { return ffmpeg_; }
+  // The recordings folder; it never changes after construction.
+  const std::string& folder() const { return folder_; }
+  Settings settingsCopy();
+
+ private:
+  void saveControlLocked();
+  void markReminded();
+  void storeStopReason(const std::string& text);
+
+  Platform& platform_;
+  Clock& clock_;
+  std::mutex mu_;
+  const std::string ffmpeg_;
+  Settings settings_;
+  const std::string settingsPath_;
+  Control control_;
+  const std::string controlPath_;
+  std::string offReason_;
+  bool diskFull_ = false;
+  const std::string folder_;
+  RecorderSignals signals_;
+  std::function<void(const Status&)> onStatus_;  // set before the loop starts
+  std::atomic<bool> recording_{false};
+  std::atomic<bool> reminding_{false};
+  std::atomic<State> state_{StateStarting};
+  std::atomic<std::shared_ptr<const std::string>> stopReason_;
+  std::thread reminder_;  // at most one at a time; joined before the next and at destruction
+};
+
+}  // namespace gt

@@ -1,0 +1,49 @@
+// The Recorder's three signals, under one lock so that a waiter can wait for
+// any of them at once:
+// - changed: holds at most one pending wake-up; a nudge never blocks and is
+//   dropped when one is already pending;
+// - quit and done: set once, never cleared; every present and future waiter
+//   sees them.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "clock.h"
+
+namespace gt {
+
+class RecorderSignals {
+ public:
+  explicit RecorderSignals(Clock& clock) : clock_(clock) {}
+
+  void nudge();
+  bool takeNudge();
+  void setQuit();
+  bool quitSet() const;
+  void setDone();
+  bool doneSet() const;
+
+  // Blocks until the first of: quit set (false), a nudge (taken; true), the
+  // duration passed (true). A duration of zero or less passes at once.
+  bool wait(Duration d);
+  // Waits for done at most d; true when done is set.
+  bool waitDone(Duration d);
+  // Waits at most d until quit, a pending nudge (not taken) or extra() holds;
+  // another task wakes such a waiter with poke().
+  void waitAny(Duration d, const std::function<bool()>& extra);
+  void poke();
+
+  Clock& clock() { return clock_; }
+
+ private:
+  Clock& clock_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool changed_ = false;
+  bool quit_ = false;
+  bool done_ = false;
+};
+
+}  // namespace gt

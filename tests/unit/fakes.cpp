@@ -1,0 +1,158 @@
+#include "fakes.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "files.h"
+#include "log.h"
+#include "utf.h"
+
+namespace gt::test {
+
+void useFixedZone() {
+#ifdef _WIN32
+  _putenv("TZ=BRT3");
+  _tzset();
+#else
+  setenv("TZ", "<-03>3", 1);
+  tzset();
+#endif
+}
+
+FakeClock::FakeClock(Time start) : now_(start) {}
+
+Time FakeClock::now() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return now_;
+}
+
+Duration FakeClock::monotonic() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return mono_;
+}
+
+bool FakeClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
+                        const std::function<bool()>& ready) {
+  const Duration deadline = monotonic() + d;
+  for (;;) {
+    if (ready()) return true;
+    if (monotonic() >= deadline) return false;
+    // Real time only to let other tasks run; simulated time decides.
+    cv.wait_for(lock, std::chrono::milliseconds(1));
+  }
+}
+
+void FakeClock::advance(Duration d) {
+  std::lock_guard<std::mutex> lock(mu_);
+  now_ = addNanos(now_, d.count());
+  mono_ += d;
+}
+
+void FakeClock::set(Time t) {
+  std::lock_guard<std::mutex> lock(mu_);
+  mono_ += Duration(diffNanos(t, now_));
+  now_ = t;
+}
+
+Time at(int year, int month, int day, int hour, int minute, int second) {
+  return fromLocalCivil(year, month, day, hour, minute, second);
+}
+
+MessageBoxAnswer FakePlatform::messageBox(const std::string& text, uint32_t buttons) {
+  std::lock_guard<std::mutex> lock(mu_);
+  boxes.emplace_back(text, buttons);
+  if (answers.empty()) return MessageBoxAnswer{buttons == kButtonsYesNo ? kAnswerYes : kAnswerOk, {}};
+  MessageBoxAnswer a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+void FakePlatform::runTray(std::function<void()> onReady, std::function<void()> onExit) {
+  ++trayRuns;
+  std::thread ready(std::move(onReady));
+  ready.join();
+  if (duringTray) duringTray();
+  onExit();
+}
+
+bool FakePlatform::waitForTermination() {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return terminated_ || cancelled_; });
+  return terminated_;
+}
+
+void FakePlatform::cancelTerminationWait() {
+  std::lock_guard<std::mutex> lock(mu_);
+  cancelled_ = true;
+  cv_.notify_all();
+}
+
+void FakePlatform::terminate() {
+  std::lock_guard<std::mutex> lock(mu_);
+  terminated_ = true;
+  cv_.notify_all();
+}
+
+LogCapture::LogCapture() {
+  setLogSink([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Drop "YYYY/MM/DD HH:MM:SS " and the line feed.
+    lines_.push_back(line.substr(20, line.size() - 21));
+  });
+}
+
+LogCapture::~LogCapture() { setLogSink(nullptr); }
+
+std::vector<std::string> LogCapture::lines() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lines_;
+}
+
+bool LogCapture::contains(const std::string& message) {
+  for (const auto& l : lines()) {
+    if (l == message) return true;
+  }
+  return false;
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  std::ostringstream name;
+  name << "gt-test-" << std::hex << rd() << rd();
+  path_ = (std::filesystem::temp_directory_path() / name.str()).string();
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(const std::string& name) const { return joinPath(path_, name); }
+
+void setEnv(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  const std::u16string n = toUtf16(name), v = toUtf16(value);
+  _wputenv_s(reinterpret_cast<const wchar_t*>(n.c_str()), reinterpret_cast<const wchar_t*>(v.c_str()));
+#else
+  setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+std::string readAll(const std::string& path) {
+  std::string out;
+  if (readFile(path, out)) return "<missing>";
+  return out;
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream f(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+}  // namespace gt::test

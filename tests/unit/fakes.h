@@ -1,0 +1,106 @@
+// Test doubles for the clock and platform seams.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "platform.h"
+
+namespace gt::test {
+
+// Sets the process's zone to a fixed UTC-3 (no daylight saving) so that the
+// expected texts do not depend on the machine.
+void useFixedZone();
+
+// A simulated clock: time moves only when a test advances it.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(Time start);
+  Time now() override;
+  Duration monotonic() override;
+  bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
+               const std::function<bool()>& ready) override;
+  void advance(Duration d);
+  void set(Time t);
+
+ private:
+  std::mutex mu_;
+  Time now_;
+  Duration mono_{};
+};
+
+// Local civil time in the fixed zone.
+Time at(int year, int month, int day, int hour, int minute, int second = 0);
+
+// A platform whose answers a test chooses and whose calls it can read back.
+class FakePlatform final : public Platform {
+ public:
+  bool acquireSingleInstance() override { return instanceFree; }
+  std::string executableDir() override { return exeDir; }
+  int monitorCount() override { return monitors; }
+  MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
+  void openFolder(const std::string& path) override { opened.push_back(path); }
+  Duration idleDuration() override { return idle.load(); }
+  void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
+  void quitTray() override {}
+  bool waitForTermination() override;
+  void cancelTerminationWait() override;
+  void exitProcess(int status) override { exitStatus = status; }
+
+  void terminate();
+
+  bool instanceFree = true;
+  std::string exeDir = "C:\\Programas\\Gravador";
+  int monitors = 1;
+  std::deque<MessageBoxAnswer> answers;  // next answers; empty means OK/Yes
+  std::vector<std::pair<std::string, uint32_t>> boxes;
+  std::vector<std::string> opened;
+  std::atomic<Duration> idle{Duration::zero()};
+  std::function<void()> duringTray;  // runs inside the tray's loop
+  std::atomic<int> exitStatus{-1};
+  int trayRuns = 0;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool terminated_ = false;
+  bool cancelled_ = false;
+};
+
+// Captures log lines for a test's lifetime.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> lines();  // messages without the time prefix
+  bool contains(const std::string& message);
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// A fresh temporary folder, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable of this process (UTF-8 value).
+void setEnv(const std::string& name, const std::string& value);
+
+std::string readAll(const std::string& path);
+void writeAll(const std::string& path, const std::string& bytes);
+
+}  // namespace gt::test

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app.h"
+#include "fakes.h"
+#include "files.h"
+#include "log.h"
+#include "notice.h"
+
+namespace gt {
+namespace {
+
+using test::at;
+using test::FakeClock;
+using test::FakePlatform;
+using test::LogCapture;
+using test::readAll;
+using test::TempDir;
+using test::writeAll;
+
+const char* kOn = "{\n  \"ligado\": true\n}";
+
+// One start of the program with its folders in a temporary place.
+class Start : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::setEnv("LOCALAPPDATA", joinPath(dir.path(), "Dados Locais"));
+    test::setEnv("USERPROFILE", joinPath(dir.path(), "Perfil do Zé"));
+    test::setEnv("USERNAME", "Zé");
+    setLogClock(&clock);
+  }
+  void TearDown() override {
+    setLogClock(nullptr);
+    closeLog();
+  }
+  std::string data(const std::string& name) { return joinPath(joinPath(joinPath(dir.path(), "Dados Locais"), "GravadorTavu"), name); }
+  std::string recordings() { return joinPath(joinPath(dir.path(), "Perfil do Zé"), "Gravador Tavu"); }
+  std::string journal() { return joinPath(recordings(), "Zé 2026-03-03 atividade.txt"); }
+
+  // Runs the program; the supervision loop counts as ended once the tray runs.
+  int run(std::vector<std::string> args, App& app) {
+    platform.duringTray = [&] {
+      app.recorder()->markDone();
+      if (duringTray) duringTray(app);
+    };
+    return app.run(args);
+  }
+  int run(std::vector<std::string> args = {"gravador-tavu.exe"}) {
+    App app(platform, clock);
+    const int status = run(std::move(args), app);
+    if (app.recorder() != nullptr) {
+      offReason = app.recorder()->takeSnapshot().offReason;
+      on = app.recorder()->takeSnapshot().on;
+    }
+    return status;
+  }
+
+  TempDir dir;
+  FakeClock clock{at(2026, 3, 3, 14, 5, 0)};
+  FakePlatform platform;
+  LogCapture log;
+  std::function<void(App&)> duringTray;
+  std::string offReason;
+  bool on = false;
+};
+
+TEST_F(Start, PermissionProbeEndsAtOnceAndTouchesNothing) {
+  platform.instanceFree = false;  // also while another copy runs
+  EXPECT_EQ(run({"gravador-tavu.exe", "--checar-permissao"}), 0);
+  EXPECT_FALSE(fileExists(data("")));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(platform.trayRuns, 0);
+}
+
+TEST_F(Start, PermissionProbeAsSecondArgumentHasNoEffect) {
+  EXPECT_EQ(run({"gravador-tavu.exe", "--reaberto", "--checar-permissao"}), 0);
+  EXPECT_EQ(platform.trayRuns, 1);
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(Start, SecondCopyEndsQuietly) {
+  platform.instanceFree = false;
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(fileExists(data("")));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(platform.trayRuns, 0);
+}
+
+TEST_F(Start, FirstStartShowsTheNoticeAndOkTurnsOn) {
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  Settings s = defaultSettings();
+  EXPECT_EQ(platform.boxes[0].first,
+            startNotice(s, 1) +
+                "\n\nClique em OK para começar a gravar. Em Cancelar, ele fica desligado e você liga depois pelo ícone.");
+  EXPECT_EQ(platform.boxes[0].second, 1u);
+  EXPECT_EQ(readAll(data("estado.json")), kOn);
+  EXPECT_TRUE(fileExists(data("config.json")));
+  EXPECT_TRUE(fileExists(recordings()));
+  EXPECT_TRUE(on);
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_EQ(log.lines()[0], "Gravador Tavu 1.5.0 iniciando");
+  EXPECT_EQ(readAll(journal()), "14:05:00\t(app fechado)\n");
+}
+
+TEST_F(Start, CancelStartsOffWithTodayAsTheReminderDay) {
+  platform.answers.push_back({2 /* IDCANCEL */, {}});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(readAll(data("estado.json")),
+            "{\n  \"ligado\": false,\n  \"lembrete_em\": \"2026-03-03\",\n"
+            "  \"desligado_desde\": \"2026-03-03T14:05:00-03:00\"\n}");
+  EXPECT_TRUE(log.contains("a pessoa escolheu não gravar agora"));
+  EXPECT_EQ(offReason, "(desligado: a pessoa escolheu Agora não no aviso)");
+}
+
+TEST_F(Start, FailedNoticeStartsOff) {
+  platform.answers.push_back({0, Error("sem área de trabalho")});
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(log.contains("aviso de início falhou: sem área de trabalho"));
+  EXPECT_TRUE(log.contains("o aviso de abertura falhou, começando desligado"));
+  EXPECT_EQ(readAll(data("estado.json")),
+            "{\n  \"ligado\": false,\n  \"desligado_desde\": \"2026-03-03T14:05:00-03:00\"\n}");
+  EXPECT_EQ(offReason, "(desligado: o aviso de abertura falhou)");
+}
+
+TEST_F(Start, WhenTheNoticeIsDue) {
+  struct Case {
+    const char* name;
+    std::string control;  // empty: no file
+    bool notice;
+    bool reopened;
+    bool shown;
+  } cases[] = {
+      {"stored on", kOn, true, false, true},
+      {"stored off", "{\n  \"ligado\": false\n}", true, false, false},
+      {"reopened", kOn, true, true, false},
+      {"notice setting off", "", false, false, false},
+      {"pause in force", "{\n  \"ligado\": true,\n  \"pausado_ate\": \"2026-03-03T15:00:00-03:00\"\n}", true, false,
+       true},
+      {"unreadable", "{\"ligado\": \"sim\"}", true, false, true},
+      {"unreadable and reopened", "{\"ligado\": \"sim\"}", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    test::setEnv("LOCALAPPDATA", fresh.path());
+    const std::string dataDir = joinPath(fresh.path(), "GravadorTavu");
+    ASSERT_FALSE(createDirectories(dataDir));
+    if (!c.control.empty()) writeAll(joinPath(dataDir, "estado.json"), c.control);
+    if (!c.notice) writeAll(joinPath(dataDir, "config.json"), "{\"avisar_ao_abrir\": false}");
+    platform.boxes.clear();
+    run({"gravador-tavu.exe", c.reopened ? "--reaberto" : ""});
+    closeLog();
+    EXPECT_EQ(platform.boxes.size(), c.shown ? 1u : 0u);
+  }
+}
+
+TEST_F(Start, NoNoticeAndNoFileWritesNothingAtStart) {
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("config.json"), "{\"avisar_ao_abrir\": false}");
+  run();
+  EXPECT_FALSE(fileExists(data("estado.json")));
+  EXPECT_TRUE(on);
+  EXPECT_EQ(offReason, "(desligado)");
+}
+
+TEST_F(Start, StoredOffStartsOffWithThePlainReason) {
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("estado.json"), "{\"ligado\": false}");
+  run();
+  EXPECT_FALSE(on);
+  EXPECT_EQ(offReason, "(desligado)");
+  EXPECT_EQ(readAll(data("estado.json")), "{\"ligado\": false}");
+}
+
+TEST_F(Start, UnreadableControlIsRewrittenAsOff) {
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("estado.json"), std::string("\x00\xff garbage", 10));
+  run({"gravador-tavu.exe", "--reaberto"});
+  EXPECT_TRUE(log.contains("estado.json ilegível, começando desligado"));
+  EXPECT_EQ(readAll(data("estado.json")),
+            "{\n  \"ligado\": false,\n  \"desligado_desde\": \"2026-03-03T14:05:00-03:00\"\n}");
+  EXPECT_FALSE(on);
+  EXPECT_EQ(offReason, "(desligado: estado.json ilegível)");
+}
+
+TEST_F(Start, UnreadableControlAnsweredOkEndsOn) {
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("estado.json"), "{\"ligado\": 1, \"lembrete_em\": \"2026-03-01\"}");
+  run();
+  EXPECT_EQ(readAll(data("estado.json")), kOn);  // written off first, then on
+  EXPECT_TRUE(on);
+  EXPECT_EQ(offReason, "(desligado: estado.json ilegível)");
+}
+
+TEST_F(Start, StoredPauseCancelledAtTheNoticeTurnsOff) {
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("estado.json"), "{\"ligado\": true, \"pausado_ate\": \"2026-03-03T15:00:00-03:00\"}");
+  platform.answers.push_back({2, {}});
+  run();
+  EXPECT_FALSE(on);
+}
+
+TEST_F(Start, RecordingsFolderThatCannotBeMadeIsLogged) {
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(joinPath(dir.path(), "arquivo"), "x");
+  const std::string folder = joinPath(joinPath(dir.path(), "arquivo"), "sub");
+  writeAll(data("config.json"), "{\"pasta\": " + std::string("\"") + folder + "\"}");
+  run({"gravador-tavu.exe", "--reaberto"});
+  bool found = false;
+  for (const auto& l : log.lines()) found |= l.rfind("não criou a pasta " + folder + ": ", 0) == 0;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Start, EncoderPathIsBesideTheProgram) {
+  std::string encoder;
+  duringTray = [&](App& app) { encoder = app.recorder()->ffmpeg(); };
+  run({"gravador-tavu.exe", "--reaberto"});
+  EXPECT_EQ(encoder, joinPath(platform.exeDir, "gravador-tavu-ffmpeg.exe"));
+  platform.exeDir = "";
+  run({"gravador-tavu.exe", "--reaberto"});
+  EXPECT_EQ(encoder, "gravador-tavu-ffmpeg.exe");
+}
+
+TEST_F(Start, EmptyLocalAppDataUsesTheWorkingFolder) {
+  test::setEnv("LOCALAPPDATA", "");
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  run({"gravador-tavu.exe", "--reaberto"});
+  closeLog();
+  std::filesystem::current_path(old);
+  EXPECT_TRUE(fileExists(joinPath(joinPath(dir.path(), "GravadorTavu"), "config.json")));
+}
+
+TEST_F(Start, TerminationClosesOnceWithTheSystemReason) {
+  duringTray = [&](App&) {
+    platform.terminate();
+    while (platform.exitStatus.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  run({"gravador-tavu.exe", "--reaberto"});
+  EXPECT_TRUE(log.contains("encerrado pelo sistema"));
+  // The tray's own exit came after and found the close already done.
+  EXPECT_EQ(readAll(journal()), "14:05:00\t(app fechado pelo sistema)\n");
+}
+
+}  // namespace
+}  // namespace gt

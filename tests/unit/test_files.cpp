@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "files.h"
+#include "log.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+namespace gt {
+namespace {
+
+using test::readAll;
+using test::TempDir;
+using test::writeAll;
+
+TEST(Files, AtomicWriteReplacesAndReusesTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("Gravações do Zé/estado.json");
+  ASSERT_FALSE(createDirectories(parentPath(path)));
+  writeAll(path + ".novo", "resto de uma escrita antiga, mais longo que o novo conteúdo");
+  ASSERT_FALSE(writeFileAtomic(path, "novo"));
+  EXPECT_EQ(readAll(path), "novo");
+  EXPECT_FALSE(fileExists(path + ".novo"));
+  ASSERT_FALSE(writeFileAtomic(path, ""));
+  EXPECT_EQ(readAll(path), "");
+}
+
+TEST(Files, FailedRenameKeepsTheOldFileAndLeavesTheTemporary) {
+  TempDir dir;
+  // A non-empty folder in the way cannot be replaced by a rename.
+  const std::string path = dir.file("estado.json");
+  ASSERT_FALSE(createDirectories(joinPath(path, "dentro")));
+  EXPECT_TRUE(writeFileAtomic(path, "conteúdo"));
+  EXPECT_EQ(readAll(path + ".novo"), "conteúdo");
+}
+
+TEST(Files, FailedCreateReportsAndWritesNothing) {
+  TempDir dir;
+  EXPECT_TRUE(writeFileAtomic(dir.file("falta/estado.json"), "x"));
+  EXPECT_FALSE(fileExists(dir.file("falta")));
+}
+
+#ifndef _WIN32
+TEST(Files, FailedWriteRemovesTheTemporaryAndKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.file("estado.json");
+  writeAll(path, "antigo");
+  // The file size limit turns the write into a real write error.
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Error e = writeFileAtomic(path, "um conteúdo maior que o limite");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(e);
+  EXPECT_EQ(readAll(path), "antigo");
+  EXPECT_FALSE(fileExists(path + ".novo"));
+}
+#endif
+
+TEST(Files, AppendLineAddsOneLineAtATime) {
+  TempDir dir;
+  const std::string path = dir.file("Zé 2026-03-03 atividade.txt");
+  ASSERT_FALSE(appendLine(path, "um"));
+  ASSERT_FALSE(appendLine(path, "dois\tcampos"));
+  EXPECT_EQ(readAll(path), "um\ndois\tcampos\n");
+  EXPECT_TRUE(appendLine(dir.file("falta/x.txt"), "três"));
+}
+
+TEST(Files, PathHelpers) {
+  EXPECT_EQ(joinPath("", "GravadorTavu"), "GravadorTavu");
+  EXPECT_EQ(joinPath(std::string("a") + kPathSeparator, "b"), std::string("a") + kPathSeparator + "b");
+  EXPECT_EQ(parentPath(joinPath("pasta", "arquivo")), "pasta");
+  EXPECT_EQ(parentPath("arquivo"), "");
+}
+
+TEST(Log, SetAsideAboveTwoMebibytes) {
+  struct Case {
+    size_t size;
+    bool setAside;
+  } cases[] = {{2097152, false}, {2097153, true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("gravador.log");
+    writeAll(path + ".1", "mais antigo");
+    writeAll(path, std::string(c.size, 'x'));
+    setupLog(path);
+    logLine("primeira linha");
+    closeLog();
+    if (c.setAside) {
+      EXPECT_EQ(fileSize(path + ".1"), c.size);
+      const std::string fresh = readAll(path);
+      EXPECT_EQ(fresh.size(), 20u + std::string("primeira linha\n").size());
+      EXPECT_EQ(fresh.substr(20), "primeira linha\n");
+      EXPECT_EQ(fresh[4], '/');
+    } else {
+      EXPECT_EQ(readAll(path + ".1"), "mais antigo");
+      EXPECT_EQ(fileSize(path), c.size + 20 + std::string("primeira linha\n").size());
+    }
+  }
+}
+
+TEST(Log, Quoted) { EXPECT_EQ(quoted("a \"b\"\n\\"), "\"a \\\"b\\\"\\n\\\\\""); }
+
+}  // namespace
+}  // namespace gt

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "env.h"
+#include "fakes.h"
+#include "files.h"
+#include "json.h"
+#include "settings.h"
+
+namespace gt {
+namespace {
+
+using test::LogCapture;
+using test::readAll;
+using test::TempDir;
+using test::writeAll;
+
+const std::string kInvalidPrefix = "config.json inválido, usando o padrão sem regravar: ";
+
+bool loggedInvalid(LogCapture& log) {
+  for (const auto& l : log.lines()) {
+    if (l.rfind(kInvalidPrefix, 0) == 0 && l.size() > kInvalidPrefix.size()) return true;
+  }
+  return false;
+}
+
+TEST(Settings, MissingFileIsCreatedWithTheDefaults) {
+  TempDir dir;
+  LogCapture log;
+  const std::string path = dir.file("config.json");
+  Settings s = loadSettings(path);
+  EXPECT_EQ(s, defaultSettings());
+  EXPECT_EQ(s.Folder, joinPath(getEnv("USERPROFILE"), "Gravador Tavu"));
+  EXPECT_EQ(readAll(path), "{\n  \"pasta\": " + jsonString(s.Folder) +
+                               ",\n  \"limite_gb\": 20,\n  \"quadros_por_segundo\": 2,\n"
+                               "  \"minutos_por_arquivo\": 15,\n  \"microfone\": false,\n"
+                               "  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5\n}");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Settings, EncodingIsByteExact) {
+  Settings s = defaultSettings();
+  s.Folder = "C:\\Users\\Zé <Tavu> & \"Cia\"\n";
+  s.LimitGB = 2.5;
+  s.Microphone = true;
+  EXPECT_EQ(encodeSettings(s),
+            "{\n  \"pasta\": \"C:\\\\Users\\\\Zé \\u003cTavu\\u003e \\u0026 \\\"Cia\\\"\\n\",\n"
+            "  \"limite_gb\": 2.5,\n  \"quadros_por_segundo\": 2,\n  \"minutos_por_arquivo\": 15,\n"
+            "  \"microfone\": true,\n  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5\n}");
+}
+
+TEST(Settings, RepairsEachFieldOnItsOwnAndLeavesTheFile) {
+  struct Case {
+    std::string json;
+    Settings want;
+  };
+  auto with = [](auto change) {
+    Settings s = defaultSettings();
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {R"({"quadros_por_segundo": 0})", with([](Settings&) {})},
+      {R"({"limite_gb": -1})", with([](Settings&) {})},
+      {R"({"limite_gb": 0})", with([](Settings&) {})},
+      {R"({"limite_gb": 0.5})", with([](Settings& s) { s.LimitGB = 0.5; })},
+      {R"({"minutos_por_arquivo": 60})", with([](Settings& s) { s.SegmentMinutes = 60; })},
+      {R"({"minutos_por_arquivo": 61})", with([](Settings&) {})},
+      {R"({"quadros_por_segundo": 10})", with([](Settings& s) { s.FramesPerSecond = 10; })},
+      {R"({"quadros_por_segundo": 11})", with([](Settings&) {})},
+      {R"({"parar_sem_uso_minutos": 0})", with([](Settings& s) { s.IdleMinutes = 0; })},
+      {R"({"parar_sem_uso_minutos": -1})", with([](Settings&) {})},
+      {R"({"parar_sem_uso_minutos": 121})", with([](Settings&) {})},
+      {R"({"pasta": ""})", with([](Settings&) {})},
+      {R"({"Pasta": "D:\\Vídeos"})", with([](Settings& s) { s.Folder = "D:\\Vídeos"; })},
+      {R"({"PASTA": "a", "pasta": "b"})", with([](Settings& s) { s.Folder = "b"; })},
+      {R"({"pasta": "b", "PASTA": "a"})", with([](Settings& s) { s.Folder = "a"; })},
+      {R"({"pasta": "a", "pasta": "b"})", with([](Settings& s) { s.Folder = "b"; })},
+      {R"({"outra": [1, {"x": 2}], "microfone": true})", with([](Settings& s) { s.Microphone = true; })},
+      {R"({"microfone": null, "pasta": null})", with([](Settings&) {})},
+      {"null", with([](Settings&) {})},
+      {" {\"avisar_ao_abrir\": false}\r\n", with([](Settings& s) { s.NoticeOnStart = false; })},
+      {"{\"pasta\": \"C:\\\\a\xff\"}", with([](Settings& s) { s.Folder = "C:\\a\xEF\xBF\xBD"; })},
+      {R"({"limite_gb": 1e3})", with([](Settings& s) { s.LimitGB = 1000; })},
+      {R"({"quadros_por_segundo": -0})", with([](Settings&) {})},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    LogCapture log;
+    const std::string path = dir.file("config.json");
+    writeAll(path, c.json);
+    EXPECT_EQ(loadSettings(path), c.want) << c.json;
+    EXPECT_TRUE(log.lines().empty()) << c.json;
+    EXPECT_EQ(readAll(path), c.json) << "the file must stay as it was";
+  }
+}
+
+TEST(Settings, BrokenFilesGiveAllDefaultsAndAreNeverRewritten) {
+  const std::string cases[] = {
+      "",
+      "{\"pasta\": \"D:\\\\x\", \"quadros_por_segundo\": \"2\"}",
+      "{\"pasta\": \"D:\\\\x\", \"quadros_por_segundo\": 2.5}",
+      "{\"quadros_por_segundo\": 2.0}",
+      "{\"quadros_por_segundo\": 1e1}",
+      "{\"quadros_por_segundo\": 9223372036854775808}",
+      "{\"limite_gb\": 1e400}",
+      "{\"limite_gb\": \"20\"}",
+      "{\"microfone\": 1}",
+      "{\"avisar_ao_abrir\": \"true\"}",
+      "{\"pasta\": 5}",
+      "{\"pasta\": [\"a\"]}",
+      "{\"pasta\": \"D:\\\\x\"",
+      "{\"pasta\": \"D:\\\\x\"} {}",
+      "[]",
+      "\"texto\"",
+      "17",
+      "true",
+      std::string("\x00\x01\x02\xff\xfe", 5),
+      "{\"pasta\": \"a\tb\"}",
+      std::string(100000, '[') + std::string(100000, ']'),
+  };
+  for (const auto& json : cases) {
+    TempDir dir;
+    LogCapture log;
+    const std::string path = dir.file("config.json");
+    writeAll(path, json);
+    EXPECT_EQ(loadSettings(path), defaultSettings()) << json.substr(0, 60);
+    EXPECT_TRUE(loggedInvalid(log)) << json.substr(0, 60);
+    EXPECT_EQ(readAll(path), json);
+  }
+}
+
+TEST(Settings, DeeplyNestedUnknownMemberIsIgnored) {
+  TempDir dir;
+  const std::string path = dir.file("config.json");
+  const std::string json =
+      "{\"x\": " + std::string(50000, '[') + std::string(50000, ']') + ", \"quadros_por_segundo\": 7}";
+  writeAll(path, json);
+  EXPECT_EQ(loadSettings(path).FramesPerSecond, 7);
+}
+
+TEST(Settings, HugeFileIsReadWithoutHarm) {
+  TempDir dir;
+  LogCapture log;
+  const std::string path = dir.file("config.json");
+  std::string json = "{\"pasta\": \"" + std::string(50 * 1024 * 1024, 'a') + "\"}";
+  writeAll(path, json);
+  EXPECT_EQ(loadSettings(path).Folder.size(), 50u * 1024 * 1024);
+  json.pop_back();  // truncated
+  writeAll(path, json);
+  EXPECT_EQ(loadSettings(path), defaultSettings());
+  EXPECT_TRUE(loggedInvalid(log));
+}
+
+TEST(Settings, UnreadableFileGivesDefaultsAndStaysUntouched) {
+  TempDir dir;
+  LogCapture log;
+  // A folder where the file should be cannot be read as a file.
+  const std::string path = dir.file("config.json");
+  ASSERT_FALSE(createDirectories(path));
+  EXPECT_EQ(loadSettings(path), defaultSettings());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(fileSize(path + ".novo"));
+}
+
+TEST(Settings, FailedSaveIsLogged) {
+  TempDir dir;
+  LogCapture log;
+  saveSettings(dir.file("nao-existe/config.json"), defaultSettings());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("não salvou config.json: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace gt
