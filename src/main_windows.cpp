@@ -1,4 +1,7 @@
 // The program's entry on Windows.
+
+#include "win_windows.h"  // windows.h comes before shellapi.h
+
 #include <shellapi.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "app.h"
 #include "fakes.h"
 #include "files.h"
+#include "json.h"
 #include "log.h"
 #include "notice.h"
 
@@ -207,7 +208,7 @@ TEST_F(Start, RecordingsFolderThatCannotBeMadeIsLogged) {
   ASSERT_FALSE(createDirectories(data("")));
   writeAll(joinPath(dir.path(), "arquivo"), "x");
   const std::string folder = joinPath(joinPath(dir.path(), "arquivo"), "sub");
-  writeAll(data("config.json"), "{\"pasta\": " + std::string("\"") + folder + "\"}");
+  writeAll(data("config.json"), "{\"pasta\": " + jsonString(folder) + "}");
   run({"gravador-tavu.exe", "--reaberto"});
   bool found = false;
   for (const auto& l : log.lines()) found |= l.rfind("não criou a pasta " + folder + ": ", 0) == 0;

@@ -1,0 +1,26 @@
+# Sourced by the run and test commands: a display (the current one, or a
+# virtual one when there is none) and a Wine prefix whose programs all run
+# inside one virtual Windows desktop with a taskbar, so the tray is visible.
+# Usage: source scripts/wine-env.sh PREFIX_DIR
+gt_prefix=$1
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$gt_prefix"
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    gt_xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    break
+  done
+  trap 'kill $gt_xvfb_pid 2>/dev/null || true' EXIT
+fi
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: preparing $WINEPREFIX (about 10 s, once)"
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x720 /f >/dev/null 2>&1
+  wineserver -w
+fi

@@ -1,0 +1,177 @@
+"""Drives the real Windows program under Wine as a person would.
+
+The test command (scripts/test.sh) provides a display (DISPLAY), a Wine prefix
+with a virtual desktop (WINEPREFIX) and the Windows build folder (GT_BUILD).
+Each test gets its own folders, with spaces and accented letters in their
+names, handed to the program through our launcher since Wine sets
+LOCALAPPDATA, USERPROFILE and USERNAME from its own profile.
+"""
+
+import datetime
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+BUILD = os.environ.get("GT_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build", "windows"))
+PROGRAM = os.path.join(BUILD, "src", "gravador-tavu.exe")
+LAUNCH = os.path.join(BUILD, "tests", "tools", "gt-launch.exe")
+PROBE = os.path.join(BUILD, "tests", "tools", "gt-probe.exe")
+CAPTION = "Gravador Tavu"
+USER = "José Tavu"
+
+
+def windows_path(path):
+    """A Linux path as Wine's Z: drive shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine(*args, timeout=60, check=False):
+    return subprocess.run(["wine", *args], capture_output=True, timeout=timeout, check=check)
+
+
+def wait_for(predicate, timeout=30.0, step=0.2, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def read(path, default=None):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8")
+    except FileNotFoundError:
+        return default
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30)
+
+
+class Desktop:
+    """The Wine virtual desktop: windows, buttons and screenshots."""
+
+    @staticmethod
+    def window(title=CAPTION):
+        """The window's buttons by text as {text: (x, y)}, or None."""
+        r = wine(PROBE, "window", title)
+        if r.returncode != 0:
+            return None
+        buttons = {}
+        for line in r.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.split("\t")
+            if parts[0] == "button":
+                buttons[parts[1]] = (int(parts[2]), int(parts[3]))
+        return buttons
+
+    @staticmethod
+    def window_text(title=CAPTION):
+        r = wine(PROBE, "text", title)
+        return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+    @classmethod
+    def click_button(cls, text, title=CAPTION, timeout=30):
+        buttons = wait_for(lambda: cls.window(title), timeout, what=f"window {title!r}")
+        x, y = buttons[text]
+        xdotool("mousemove", x, y, "click", 1)
+
+    @staticmethod
+    def click(x, y, button=1):
+        xdotool("mousemove", x, y, "click", button)
+
+    @staticmethod
+    def screenshot(name):
+        folder = os.environ.get("GT_SHOTS", os.path.join(BUILD, "shots"))
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".png")
+        subprocess.run(["import", "-window", "root", path], timeout=30)
+        return path
+
+
+class Program:
+    """One copy of the program with its own application data and profile."""
+
+    def __init__(self, root, user=USER):
+        self.root = root
+        self.local = os.path.join(root, "Dados Locais do José")
+        self.profile = os.path.join(root, "Perfil do José")
+        self.data = os.path.join(self.local, "GravadorTavu")
+        self.recordings = os.path.join(self.profile, "Gravador Tavu")
+        self.user = user
+        self.proc = None
+
+    def environment(self):
+        return ["--env", "LOCALAPPDATA=" + windows_path(self.local),
+                "--env", "USERPROFILE=" + windows_path(self.profile),
+                "--env", "USERNAME=" + self.user]
+
+    def start(self, *args):
+        self.proc = subprocess.Popen(["wine", LAUNCH, *self.environment(), "--", PROGRAM, *args],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self.proc
+
+    def run(self, *args, timeout=60):
+        """Starts a copy and waits for it to end; returns its exit status."""
+        return subprocess.run(["wine", LAUNCH, *self.environment(), "--", PROGRAM, *args],
+                              capture_output=True, timeout=timeout).returncode
+
+    def wait(self, timeout=60):
+        return self.proc.wait(timeout=timeout)
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def close_request(self):
+        """What taskkill without /F does: a close message to the program's windows."""
+        wine("taskkill", "/IM", "gravador-tavu.exe")
+
+    def kill(self):
+        wine("taskkill", "/F", "/IM", "gravador-tavu.exe")
+        if self.proc is not None:
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+    def file(self, name):
+        return os.path.join(self.data, name)
+
+    def log(self):
+        return read(self.file("gravador.log"), "")
+
+    def log_messages(self):
+        """The log's messages without their date and time."""
+        return [line[20:] for line in self.log().splitlines()]
+
+    def journal(self, kind="atividade.txt", day=None):
+        day = day or datetime.date.today().isoformat()
+        return read(os.path.join(self.recordings, f"{self.user} {day} {kind}"), "")
+
+    def wait_log(self, message, timeout=30):
+        wait_for(lambda: message in self.log_messages(), timeout, what=f"log line {message!r}")
+
+
+class ProgramTest(unittest.TestCase):
+    """Gives each test a fresh folder and leaves no copy of the program behind."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="gravador e2e ")
+        self.app = Program(self.root)
+
+    def tearDown(self):
+        if self.app.running():
+            Desktop.screenshot(f"{self.id()}-left-running")
+        self.app.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def write_state(self, name, content):
+        os.makedirs(self.app.data, exist_ok=True)
+        mode = "wb" if isinstance(content, bytes) else "w"
+        with open(self.app.file(name), mode) as f:
+            f.write(content)
