@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "error.h"
+#include "tray_host.h"
 
 namespace gt {
 
@@ -48,6 +49,10 @@ class Platform {
   // after it has finished.
   virtual void runTray(std::function<void()> onReady, std::function<void()> onExit) = 0;
   virtual void quitTray() = 0;
+  // The tray's icon and menu; valid from the ready callback on.
+  virtual TrayHost& tray() = 0;
+  // Raises a toast with a title and one line of body text; never waits.
+  virtual void showNotification(const std::string& title, const std::string& body) = 0;
 
   // Blocks until the process is asked to terminate (a close request, Ctrl+C,
   // Ctrl+Break, console close): true; false once cancelTerminationWait ran,

@@ -146,6 +146,36 @@ void WindowsPlatform::quitTray() {
   if (window_ != nullptr) PostMessageW(window_, kQuitMessage, 0, 0);
 }
 
+// Placeholder until the tray icon and the toasts exist.
+namespace {
+class NoTray final : public TrayHost {
+ public:
+  void setIcon(std::string_view) override {}
+  void setTooltip(const std::string&) override {}
+  MenuItem addItem(const std::string&, const std::string&) override { return next_++; }
+  MenuItem addCheckbox(const std::string&, const std::string&, bool) override { return next_++; }
+  void addSeparator() override {}
+  void disable(MenuItem) override {}
+  void show(MenuItem) override {}
+  void hide(MenuItem) override {}
+  void setTitle(MenuItem, const std::string&) override {}
+  bool checked(MenuItem) override { return false; }
+  void setChecked(MenuItem, bool) override {}
+  MenuItem waitClick() override { return kNoItem; }
+  void quit() override {}
+
+ private:
+  MenuItem next_ = 0;
+};
+}  // namespace
+
+TrayHost& WindowsPlatform::tray() {
+  static NoTray tray;
+  return tray;
+}
+
+void WindowsPlatform::showNotification(const std::string&, const std::string&) {}
+
 void WindowsPlatform::runExitOnce() {
   std::call_once(exitOnce_, [this] {
     if (onExit_) onExit_();

@@ -23,6 +23,8 @@ class WindowsPlatform final : public Platform {
   Duration idleDuration() override;
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override;
+  TrayHost& tray() override;
+  void showNotification(const std::string& title, const std::string& body) override;
   bool waitForTermination() override;
   void cancelTerminationWait() override;
   void exitProcess(int status) override;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "files.h"
 #include "log.h"
 #include "utf.h"
@@ -70,6 +72,140 @@ MessageBoxAnswer FakePlatform::messageBox(const std::string& text, uint32_t butt
   MessageBoxAnswer a = answers.front();
   answers.pop_front();
   return a;
+}
+
+void FakeTray::setIcon(std::string_view ico) {
+  std::lock_guard<std::mutex> lock(mu_);
+  icon_ = std::string(ico);
+}
+
+void FakeTray::setTooltip(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  tooltip_ = text;
+}
+
+MenuItem FakeTray::addItem(const std::string& title, const std::string& tooltip) {
+  std::lock_guard<std::mutex> lock(mu_);
+  items_.push_back(Item{title, tooltip});
+  return static_cast<MenuItem>(items_.size() - 1);
+}
+
+MenuItem FakeTray::addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Item i{title, tooltip};
+  i.checkbox = true;
+  i.ticked = ticked;
+  items_.push_back(i);
+  return static_cast<MenuItem>(items_.size() - 1);
+}
+
+void FakeTray::addSeparator() {
+  std::lock_guard<std::mutex> lock(mu_);
+  Item i;
+  i.separator = true;
+  items_.push_back(i);
+}
+
+void FakeTray::disable(MenuItem item) {
+  std::lock_guard<std::mutex> lock(mu_);
+  items_.at(static_cast<size_t>(item)).enabled = false;
+}
+
+void FakeTray::show(MenuItem item) {
+  std::lock_guard<std::mutex> lock(mu_);
+  items_.at(static_cast<size_t>(item)).visible = true;
+}
+
+void FakeTray::hide(MenuItem item) {
+  std::lock_guard<std::mutex> lock(mu_);
+  items_.at(static_cast<size_t>(item)).visible = false;
+}
+
+void FakeTray::setTitle(MenuItem item, const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  items_.at(static_cast<size_t>(item)).title = title;
+}
+
+bool FakeTray::checked(MenuItem item) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return items_.at(static_cast<size_t>(item)).ticked;
+}
+
+void FakeTray::setChecked(MenuItem item, bool ticked) {
+  std::lock_guard<std::mutex> lock(mu_);
+  items_.at(static_cast<size_t>(item)).ticked = ticked;
+}
+
+MenuItem FakeTray::waitClick() {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return !clicks_.empty() || quits_ > 0; });
+  if (clicks_.empty()) return kNoItem;
+  const MenuItem item = clicks_.front();
+  clicks_.pop_front();
+  cv_.notify_all();
+  return item;
+}
+
+void FakeTray::quit() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++quits_;
+  cv_.notify_all();
+}
+
+void FakeTray::click(const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].title == title) {
+      clicks_.push_back(static_cast<MenuItem>(i));
+      cv_.notify_all();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu item " << title;
+}
+
+bool FakeTray::clicksTaken() {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, std::chrono::seconds(10), [this] { return clicks_.empty(); });
+}
+
+FakeTray::Item FakeTray::item(const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const Item& i : items_) {
+    if (i.title == title) return i;
+  }
+  ADD_FAILURE() << "no menu item " << title;
+  return Item{};
+}
+
+std::vector<FakeTray::Item> FakeTray::items() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return items_;
+}
+
+std::string FakeTray::icon() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return icon_;
+}
+
+std::string FakeTray::tooltip() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return tooltip_;
+}
+
+int FakeTray::quits() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return quits_;
+}
+
+void FakePlatform::showNotification(const std::string& title, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mu_);
+  notifications_.emplace_back(title, body);
+}
+
+std::vector<std::pair<std::string, std::string>> FakePlatform::notifications() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return notifications_;
 }
 
 void FakePlatform::runTray(std::function<void()> onReady, std::function<void()> onExit) {

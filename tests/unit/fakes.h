@@ -37,6 +37,47 @@ class FakeClock final : public Clock {
 // Local civil time in the fixed zone.
 Time at(int year, int month, int day, int hour, int minute, int second = 0);
 
+// A tray that keeps what the program set, for tests to read, and hands out
+// the clicks a test queues.
+class FakeTray final : public TrayHost {
+ public:
+  struct Item {
+    std::string title, tooltip;
+    bool checkbox = false, ticked = false, visible = true, enabled = true, separator = false;
+  };
+  void setIcon(std::string_view ico) override;
+  void setTooltip(const std::string& text) override;
+  MenuItem addItem(const std::string& title, const std::string& tooltip) override;
+  MenuItem addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) override;
+  void addSeparator() override;
+  void disable(MenuItem item) override;
+  void show(MenuItem item) override;
+  void hide(MenuItem item) override;
+  void setTitle(MenuItem item, const std::string& title) override;
+  bool checked(MenuItem item) override;
+  void setChecked(MenuItem item, bool ticked) override;
+  MenuItem waitClick() override;
+  void quit() override;
+
+  // Queues a click on the item with this title; waitClick hands it out.
+  void click(const std::string& title);
+  // Waits (real time, bounded) until every queued click was taken.
+  bool clicksTaken();
+  Item item(const std::string& title);
+  std::vector<Item> items();
+  std::string icon();
+  std::string tooltip();
+  int quits();
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Item> items_;
+  std::deque<MenuItem> clicks_;
+  std::string icon_, tooltip_;
+  int quits_ = 0;
+};
+
 // A platform whose answers a test chooses and whose calls it can read back.
 class FakePlatform final : public Platform {
  public:
@@ -48,6 +89,11 @@ class FakePlatform final : public Platform {
   Duration idleDuration() override { return idle.load(); }
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override {}
+  TrayHost& tray() override { return fakeTray; }
+  void showNotification(const std::string& title, const std::string& body) override;
+
+  FakeTray fakeTray;
+  std::vector<std::pair<std::string, std::string>> notifications();
   bool waitForTermination() override;
   void cancelTerminationWait() override;
   void exitProcess(int status) override { exitStatus = status; }
@@ -68,6 +114,7 @@ class FakePlatform final : public Platform {
  private:
   std::mutex mu_;
   std::condition_variable cv_;
+  std::vector<std::pair<std::string, std::string>> notifications_;
   bool terminated_ = false;
   bool cancelled_ = false;
 };
