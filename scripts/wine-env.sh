@@ -24,3 +24,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x720 /f >/dev/null 2>&1
   wineserver -w
 fi
+# One wine server for the whole run, and the virtual desktop up before the
+# first program needs it.
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true

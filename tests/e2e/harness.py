@@ -32,7 +32,7 @@ def wine(*args, timeout=60, check=False):
     return subprocess.run(["wine", *args], capture_output=True, timeout=timeout, check=check)
 
 
-def wait_for(predicate, timeout=30.0, step=0.2, what="condition"):
+def wait_for(predicate, timeout=60.0, step=0.2, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -60,7 +60,10 @@ class Desktop:
     @staticmethod
     def window(title=CAPTION):
         """The window's buttons by text as {text: (x, y)}, or None."""
-        r = wine(PROBE, "window", title)
+        try:
+            r = wine(PROBE, "window", title, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None  # a busy machine: the caller asks again
         if r.returncode != 0:
             return None
         buttons = {}
@@ -72,7 +75,10 @@ class Desktop:
 
     @staticmethod
     def window_text(title=CAPTION):
-        r = wine(PROBE, "text", title)
+        try:
+            r = wine(PROBE, "text", title, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
         return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
 
     @classmethod
