@@ -1,0 +1,22 @@
+# Writes a C++ source that holds the four ICO files as byte arrays and defines
+# gt::iconBytes, so that both builds (and the native tests) get the very bytes
+# that ship. Run as: cmake -DICON_DIR=... -DOUTPUT=... -P embed_icons.cmake
+set(names recording paused off neutral)
+set(enums Recording Paused Off Neutral)
+set(text "// Generated from icons/*.ico by icons/embed_icons.cmake; do not edit.\n#include \"icons.h\"\n\nnamespace gt {\nnamespace {\n")
+foreach(name ${names})
+  file(READ ${ICON_DIR}/${name}.ico hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "constexpr char k_${name}[${size}] = {\n${bytes}};\n")
+endforeach()
+string(APPEND text "}  // namespace\n\nstd::string_view iconBytes(Icon icon) {\n  switch (icon) {\n")
+foreach(i RANGE 3)
+  list(GET names ${i} name)
+  list(GET enums ${i} enum)
+  string(APPEND text "    case Icon::${enum}: return {k_${name}, sizeof k_${name}};\n")
+endforeach()
+string(APPEND text "  }\n  return {k_neutral, sizeof k_neutral};\n}\n\n}  // namespace gt\n")
+file(WRITE ${OUTPUT}.tmp "${text}")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

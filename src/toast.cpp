@@ -1,0 +1,113 @@
+#include "toast.h"
+
+#include "utf.h"
+
+namespace gt {
+
+namespace {
+
+bool isXmlChar(char32_t c) {
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if (c == 0xFFFE || c == 0xFFFF) return false;
+  return c <= 0x10FFFF;
+}
+
+// Character references for the characters that could end an attribute or a
+// text node, and for the white space that XML parsers would otherwise
+// normalise away.
+void appendEscaped(std::string& out, const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = decodeUtf8(text, i);
+    switch (c) {
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: appendUtf8(out, isXmlChar(c) ? c : 0xFFFD); break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string toastXML(const std::string& title, const std::string& body) {
+  std::string out = "<toast><visual><binding template=\"ToastGeneric\"><text>";
+  appendEscaped(out, title);
+  out += "</text><text>";
+  appendEscaped(out, body);
+  out += "</text></binding></visual></toast>";
+  return out;
+}
+
+std::string utf16LE(std::string_view text) {
+  const std::u16string units = toUtf16(text);
+  std::string out;
+  out.reserve(units.size() * 2);
+  for (const char16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t v = (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
+                       (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  const size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (rest == 2) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string toastScript(const std::string& title, const std::string& body) {
+  // The document sits inside a single-quoted PowerShell string, where the
+  // only special character is the apostrophe, written twice. The escape above
+  // already turned every apostrophe of the texts into "&#39;"; the doubling
+  // keeps the string closed whatever the document ever holds.
+  std::string document;
+  for (const char c : toastXML(title, body)) {
+    document += c;
+    if (c == '\'') document += '\'';
+  }
+  std::string script =
+      "[Windows.UI.Notifications.ToastNotificationManager, Windows.UI.Notifications, ContentType = WindowsRuntime] "
+      "| Out-Null\n"
+      "[Windows.Data.Xml.Dom.XmlDocument, Windows.Data.Xml.Dom.XmlDocument, ContentType = WindowsRuntime] | Out-Null\n"
+      "$xml = New-Object Windows.Data.Xml.Dom.XmlDocument\n"
+      "$xml.LoadXml('";
+  script += document;
+  script += "')\n";
+  script += "[Windows.UI.Notifications.ToastNotificationManager]::CreateToastNotifier('";
+  script += "GravadorTavu";
+  script += "').Show([Windows.UI.Notifications.ToastNotification]::new($xml))\n";
+  return script;
+}
+
+std::vector<std::string> toastArguments(const std::string& title, const std::string& body) {
+  return {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-EncodedCommand",
+          base64(utf16LE(toastScript(title, body)))};
+}
+
+}  // namespace gt
