@@ -5,13 +5,13 @@
 #include "cmdline.h"
 #include "files.h"
 #include "probes.h"
+#include "toast_windows.h"
 
 namespace gt {
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"GravadorTavuJanela";
-constexpr UINT kQuitMessage = WM_APP + 1;
 constexpr UINT kMessageBoxStyle = MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST;  // 0x50040
 
 WindowsPlatform* g_platform = nullptr;  // for the console handler, which takes no context
@@ -29,6 +29,7 @@ BOOL WINAPI consoleHandler(DWORD event) {
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr && self->handleTrayMessage(msg, wparam, lparam)) return 0;
   switch (msg) {
     case WM_CLOSE:
       // A close request (taskkill without /F): the termination signal.
@@ -38,10 +39,6 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_ENDSESSION:
       if (wparam && self != nullptr) self->runExitOnce();
-      return 0;
-    case kQuitMessage:
-      if (self != nullptr) self->runExitOnce();
-      DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -132,49 +129,31 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
     return;
   }
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  std::thread ready(std::move(onReady));
+  // The ready callback waits for the icon: when the shell is not up yet (an
+  // early start at logon) the icon and the callback come with its
+  // "TaskbarCreated" broadcast.
+  std::thread ready;
+  tray_.attach(
+      window_, [&] { ready = std::thread(std::move(onReady)); },
+      [this] {
+        runExitOnce();
+        DestroyWindow(window_);
+      });
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  ready.join();
+  tray_.detach();
+  if (ready.joinable()) ready.join();
   window_ = nullptr;
 }
 
-void WindowsPlatform::quitTray() {
-  if (window_ != nullptr) PostMessageW(window_, kQuitMessage, 0, 0);
-}
+void WindowsPlatform::quitTray() { tray_.quit(); }
 
-// Placeholder until the tray icon and the toasts exist.
-namespace {
-class NoTray final : public TrayHost {
- public:
-  void setIcon(std::string_view) override {}
-  void setTooltip(const std::string&) override {}
-  MenuItem addItem(const std::string&, const std::string&) override { return next_++; }
-  MenuItem addCheckbox(const std::string&, const std::string&, bool) override { return next_++; }
-  void addSeparator() override {}
-  void disable(MenuItem) override {}
-  void show(MenuItem) override {}
-  void hide(MenuItem) override {}
-  void setTitle(MenuItem, const std::string&) override {}
-  bool checked(MenuItem) override { return false; }
-  void setChecked(MenuItem, bool) override {}
-  MenuItem waitClick() override { return kNoItem; }
-  void quit() override {}
+TrayHost& WindowsPlatform::tray() { return tray_; }
 
- private:
-  MenuItem next_ = 0;
-};
-}  // namespace
-
-TrayHost& WindowsPlatform::tray() {
-  static NoTray tray;
-  return tray;
-}
-
-void WindowsPlatform::showNotification(const std::string&, const std::string&) {}
+void WindowsPlatform::showNotification(const std::string& title, const std::string& body) { raiseToast(title, body); }
 
 void WindowsPlatform::runExitOnce() {
   std::call_once(exitOnce_, [this] {

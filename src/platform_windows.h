@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform.h"
+#include "tray_windows.h"
 #include "win_windows.h"
 
 namespace gt {
@@ -32,11 +33,13 @@ class WindowsPlatform final : public Platform {
   // Called by the window procedure and the console handler.
   void requestTermination();
   void runExitOnce();
+  bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
 
  private:
   win::ScopedHandle terminate_;  // set by a close request or a console event
   win::ScopedHandle cancel_;     // set when the process ends by itself
   HWND window_ = nullptr;
+  WindowsTray tray_;
   std::function<void()> onExit_;
   std::once_flag exitOnce_;
 };

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "icons.h"
+#include "log.h"
+#include "platform_windows.h"
+#include "toast.h"
+#include "toast_windows.h"
+#include "tray_windows.h"
+
+namespace gt {
+namespace {
+
+std::string exeDir() {
+  wchar_t buf[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring path(buf, n);
+  return win::narrow(path.substr(0, path.find_last_of(L'\\')));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(std::filesystem::path(win::wide(path)), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void setEnv(const char* name, const std::string& value) {
+  SetEnvironmentVariableW(win::wide(name).c_str(), value.empty() ? nullptr : win::wide(value).c_str());
+}
+
+// Runs toasts against the stand-in powershell.exe, put first on PATH, and
+// keeps the log lines they write.
+class Toast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
+    setEnv("PATH", exeDir() + "\\fake-powershell;" + oldPath_);
+    out_ = exeDir() + "\\toast-script.txt";
+    DeleteFileW(win::wide(out_).c_str());
+    setEnv("GT_FAKE_POWERSHELL_OUT", out_);
+    setLogSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mu_);
+      lines_.push_back(line.substr(line.find(' ', 11) + 1));  // without the date and time
+    });
+  }
+  void TearDown() override {
+    setLogSink({});
+    setEnv("PATH", oldPath_);
+    setEnv("GT_FAKE_POWERSHELL_OUT", "");
+    setEnv("GT_FAKE_POWERSHELL_EXIT", "");
+    setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "");
+    DeleteFileW(win::wide(out_).c_str());
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return lines_;
+  }
+
+  std::string oldPath_, out_;
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(Toast, PowerShellGetsTheScriptAndSuccessLogsNothing) {
+  const std::string title = "Pausado até amanhã às 08:00";
+  const std::string body = "D'Ávila & <Cia> \xF0\x9F\x98\x80";
+  runToast(title, body);
+  EXPECT_EQ(readFile(out_), toastScript(title, body));
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(Toast, NonZeroExitIsLoggedWithTheTrimmedOutput) {
+  setEnv("GT_FAKE_POWERSHELL_EXIT", "3");
+  runToast("Voltou a gravar", "O Gravador Tavu está gravando a tela.");
+  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: exit status 3 primeira parte, segunda parte\n"});
+}
+
+TEST_F(Toast, MissingPowerShellIsLogged) {
+  setEnv("PATH", exeDir() + "\\pasta-que-nao-existe");
+  runToast("Gravação desligada", "x");
+  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: powershell.exe não encontrado no PATH \n"});
+}
+
+TEST_F(Toast, ShowNotificationNeverWaitsForPowerShell) {
+  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "1500");
+  WindowsPlatform platform;
+  const auto start = std::chrono::steady_clock::now();
+  platform.showNotification("Voltou a gravar", "corpo");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // The toast's own task finishes later.
+  for (int i = 0; i < 300 && readFile(out_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(readFile(out_), toastScript("Voltou a gravar", "corpo"));
+}
+
+TEST(WindowsTrayIcon, EveryIconLoadsAtTheSizesTheShellAsksFor) {
+  for (const Icon icon : {Icon::Recording, Icon::Paused, Icon::Off, Icon::Neutral}) {
+    for (const int side : {16, 20, 24, 32, 48}) {
+      ScopedIcon h = iconFromIco(iconBytes(icon), side);
+      EXPECT_NE(h.get(), nullptr) << static_cast<int>(icon) << " at " << side;
+    }
+  }
+  EXPECT_EQ(iconFromIco("", 16).get(), nullptr);
+  EXPECT_EQ(iconFromIco(iconBytes(Icon::Off).substr(0, 40), 16).get(), nullptr);  // cut short
+}
+
+TEST(WindowsTrayClicks, AClickReachesOnlyAReaderThatWaits) {
+  WindowsTray tray;
+  tray.deliverClick(1);  // nobody waits: lost
+  std::atomic<MenuItem> got{kNoItem - 1};
+  std::thread reader([&] { got = tray.waitClick(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // only real time lets the reader begin to wait
+  EXPECT_EQ(got.load(), kNoItem - 1);
+  tray.deliverClick(4);
+  reader.join();
+  EXPECT_EQ(got.load(), 4);
+
+  std::thread waiter([&] { got = tray.waitClick(); });
+  tray.quit();
+  waiter.join();
+  EXPECT_EQ(got.load(), kNoItem);
+  EXPECT_EQ(tray.waitClick(), kNoItem);
+}
+
+// Needs the notification area of Wine's desktop shell (the prefix's
+// "Desktop" setting); the ready callback comes only once the icon exists.
+TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
+  WindowsPlatform platform;
+  auto& tray = static_cast<WindowsTray&>(platform.tray());
+  std::atomic<int> exits{0};
+  std::atomic<bool> ready{false}, shownAtReady{false};
+  std::atomic<MenuItem> afterQuit{0};
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    platform.quitTray();  // never leave the test hanging
+  });
+  platform.runTray(
+      [&] {
+        ready = true;
+        shownAtReady = tray.iconShown();
+        tray.setIcon(iconBytes(Icon::Recording));
+        tray.setTooltip("Gravador Tavu: Gravando a tela desde 10:00");
+        tray.addItem("Iniciando", "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tray.quit();
+        tray.quit();  // once only
+        afterQuit = tray.waitClick();
+      },
+      [&] { ++exits; });
+  done = true;
+  watchdog.join();
+  EXPECT_TRUE(ready);
+  EXPECT_TRUE(shownAtReady);
+  EXPECT_FALSE(tray.iconShown());
+  EXPECT_EQ(exits.load(), 1);
+  EXPECT_EQ(afterQuit.load(), kNoItem);
+}
+
+}  // namespace
+}  // namespace gt
