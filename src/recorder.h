@@ -19,6 +19,7 @@
 namespace gt {
 
 class Platform;
+class EncoderRunner;
 
 using State = int32_t;
 inline constexpr State StateStarting = 0;
@@ -73,6 +74,11 @@ class Recorder {
   State CurrentState() const { return state_.load(); }
   std::string StopReason() const;
 
+  // The supervision loop: decides pass after pass whether the screen is
+  // recorded, reports each decision and runs the encoder; returns once quit
+  // is set, and sets done on every way out.
+  void Run(EncoderRunner& encoder);
+
   // For the supervision loop and the encoder run, on the loop's task only.
   void report(State state, const Time& since, const Time& until, bool microphone, const std::string& reason);
   Duration idleLimit();
@@ -84,6 +90,8 @@ class Recorder {
   void setRecording(bool on) { recording_.store(on); }
   void clearStopReason();
   void markDone() { signals_.setDone(); }
+  // A reminder box is open; its task still uses this object.
+  bool reminderOpen() const { return reminding_.load(); }
 
   RecorderSignals& signals() { return signals_; }
   Clock& clock() { return clock_; }

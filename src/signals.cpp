@@ -43,14 +43,16 @@ bool RecorderSignals::doneSet() const {
   return done_;
 }
 
-bool RecorderSignals::wait(Duration d) {
+bool RecorderSignals::wait(Duration d) { return waitWake(d) != Wake::Quit; }
+
+Wake RecorderSignals::waitWake(Duration d) {
   std::unique_lock<std::mutex> lock(mu_);
   clock_.waitFor(lock, cv_, d, [this] { return quit_ || changed_; });
   if (changed_) {
     changed_ = false;
-    return true;
+    return Wake::Nudge;
   }
-  return !quit_;
+  return quit_ ? Wake::Quit : Wake::Elapsed;
 }
 
 bool RecorderSignals::waitDone(Duration d) {

@@ -14,6 +14,8 @@
 
 namespace gt {
 
+enum class Wake { Quit, Nudge, Elapsed };
+
 class RecorderSignals {
  public:
   explicit RecorderSignals(Clock& clock) : clock_(clock) {}
@@ -28,6 +30,8 @@ class RecorderSignals {
   // Blocks until the first of: quit set (false), a nudge (taken; true), the
   // duration passed (true). A duration of zero or less passes at once.
   bool wait(Duration d);
+  // The same, telling which of the three ended the wait.
+  Wake waitWake(Duration d);
   // Waits for done at most d; true when done is set.
   bool waitDone(Duration d);
   // Waits at most d until quit, a pending nudge (not taken) or extra() holds;

@@ -40,13 +40,46 @@ Duration FakeClock::monotonic() {
 
 bool FakeClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
                         const std::function<bool()>& ready) {
-  const Duration deadline = monotonic() + d;
+  uint64_t id;
+  Duration deadline;
+  {
+    std::lock_guard<std::mutex> own(mu_);
+    id = nextWaitId_++;
+    deadline = mono_ + d;
+    waiting_[id] = {d, deadline};
+  }
+  waitsChanged_.notify_all();
+  bool result = false;
   for (;;) {
-    if (ready()) return true;
-    if (monotonic() >= deadline) return false;
+    if (ready()) {
+      result = true;
+      break;
+    }
+    if (monotonic() >= deadline) break;
     // Real time only to let other tasks run; simulated time decides.
     cv.wait_for(lock, std::chrono::milliseconds(1));
   }
+  {
+    std::lock_guard<std::mutex> own(mu_);
+    waiting_.erase(id);
+  }
+  return result;
+}
+
+std::optional<Duration> FakeClock::runUntilNextWait() {
+  std::unique_lock<std::mutex> lock(mu_);
+  const bool began = waitsChanged_.wait_for(lock, std::chrono::seconds(10), [this] {
+    return !waiting_.empty() && waiting_.rbegin()->first > lastStepped_;
+  });
+  if (!began) return std::nullopt;
+  auto newest = waiting_.rbegin();
+  lastStepped_ = newest->first;
+  const auto [d, deadline] = newest->second;
+  if (deadline > mono_) {
+    now_ = addNanos(now_, (deadline - mono_).count());
+    mono_ = deadline;
+  }
+  return d;
 }
 
 void FakeClock::advance(Duration d) {
@@ -214,6 +247,7 @@ void FakePlatform::runTray(std::function<void()> onReady, std::function<void()> 
   ready.join();
   if (duringTray) duringTray();
   onExit();
+  fakeTray.quit();  // the loop has ended: nobody clicks any more
 }
 
 bool FakePlatform::waitForTermination() {
@@ -226,6 +260,18 @@ void FakePlatform::cancelTerminationWait() {
   std::lock_guard<std::mutex> lock(mu_);
   cancelled_ = true;
   cv_.notify_all();
+}
+
+size_t FakePlatform::waitBoxes(size_t n) {
+  for (int i = 0; i < 2000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (boxes.size() >= n) return boxes.size();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  return boxes.size();
 }
 
 void FakePlatform::terminate() {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,11 +29,20 @@ class FakeClock final : public Clock {
                const std::function<bool()>& ready) override;
   void advance(Duration d);
   void set(Time t);
+  // Waits (in real time, at most 10 s) until some task begins a wait on this
+  // clock after the previous call, moves the clock to the end of that wait
+  // and returns its length; nullopt when no task began one. This steps a
+  // task through its waits deterministically.
+  std::optional<Duration> runUntilNextWait();
 
  private:
   std::mutex mu_;
+  std::condition_variable waitsChanged_;
   Time now_;
   Duration mono_{};
+  uint64_t nextWaitId_ = 1;
+  uint64_t lastStepped_ = 0;
+  std::map<uint64_t, std::pair<Duration, Duration>> waiting_;  // id -> (length, deadline)
 };
 
 // Local civil time in the fixed zone.
@@ -99,6 +110,8 @@ class FakePlatform final : public Platform {
   void exitProcess(int status) override { exitStatus = status; }
 
   void terminate();
+  // Waits (real time, bounded) until at least n boxes were shown.
+  size_t waitBoxes(size_t n);
 
   bool instanceFree = true;
   std::string exeDir = "C:\\Programas\\Gravador";

@@ -1,0 +1,10 @@
+#include "child_process.h"
+
+namespace gt {
+
+Command hideWindow(Command command) {
+  command.hidden = true;
+  return command;
+}
+
+}  // namespace gt

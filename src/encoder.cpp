@@ -1,0 +1,254 @@
+#include "encoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "env.h"
+#include "files.h"
+#include "log.h"
+#include "recorder.h"
+
+namespace gt {
+
+namespace {
+
+// Compiled once and only read afterwards, from any task.
+const std::regex deviceExpression(R"re("([^"]+)" \(audio\))re");
+const std::regex alternativeExpression(R"re(Alternative name "([^"]+)")re");
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string exitText(int status) { return status == 0 ? "<nil>" : "exit status " + std::to_string(status); }
+
+// The exit of one child, handed from the task that waits for it to the task
+// that watches it.
+struct exitSlot {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool exited = false;
+  int status = 0;
+};
+
+// Waits for the child on a task of its own and fills the slot; the owner
+// kills the child (when it may still run) and joins the task on every way out.
+class waiter {
+ public:
+  waiter(ChildProcess& child, exitSlot& slot, std::function<void()> onExit)
+      : child_(child), thread_([&child, &slot, onExit = std::move(onExit)] {
+          const int status = child.wait();
+          {
+            std::lock_guard<std::mutex> lock(slot.mu);
+            slot.exited = true;
+            slot.status = status;
+          }
+          slot.cv.notify_all();
+          if (onExit) onExit();
+        }) {}
+  ~waiter() { finish(); }
+  waiter(const waiter&) = delete;
+  waiter& operator=(const waiter&) = delete;
+
+  // Kills the child and waits until the waiting task has ended.
+  void finish() {
+    if (!thread_.joinable()) return;
+    child_.kill();
+    thread_.join();
+  }
+
+ private:
+  ChildProcess& child_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+captureParts captureInputs(int64_t framesPerSecond, const std::string& device) {
+  captureParts c;
+  c.args = {"-f", "gdigrab", "-framerate", std::to_string(framesPerSecond), "-draw_mouse", "1", "-i", "desktop"};
+  if (!device.empty()) {
+    for (const char* a : {"-f", "dshow", "-audio_buffer_size", "100", "-i"}) c.args.emplace_back(a);
+    c.args.push_back("audio=" + device);
+    c.audio = "1:a";
+  }
+  return c;
+}
+
+std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string& folder, const std::string& userName,
+                                    const std::string& device) {
+  const std::string fps = std::to_string(settings.FramesPerSecond);
+  const captureParts inputs = captureInputs(settings.FramesPerSecond, device);
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error"};
+  args.insert(args.end(), inputs.args.begin(), inputs.args.end());
+  args.insert(args.end(), {"-map", "0:v"});
+  if (!inputs.audio.empty()) {
+    args.insert(args.end(),
+                {"-map", inputs.audio, "-c:a", "libopus", "-b:a", "24k", "-ac", "1", "-application", "voip"});
+  }
+  args.insert(args.end(), {"-vf", "fps=" + fps + ",scale=trunc(min(iw\\,3840)/2)*2:-2"});
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "32", "-pix_fmt", "yuv420p",
+                           "-threads", "2"});
+  args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
+  args.insert(args.end(), {"-flush_packets", "1"});
+  args.insert(args.end(), {"-f", "segment", "-segment_format_options", "flush_packets=1", "-segment_time",
+                           std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1", "-strftime", "1"});
+  // The encoder expands the % sequences at the start of every segment.
+  args.push_back(joinPath(folder, userName + " %Y-%m-%d %H-%M-%S.mkv"));
+  return args;
+}
+
+std::vector<std::string> ffmpegArgs(Recorder& recorder, const std::string& device) {
+  return ffmpegArgs(recorder.settingsCopy(), recorder.folder(), sanitize(currentUser()), device);
+}
+
+size_t tailBuffer::Write(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  data_.append(bytes);
+  if (data_.size() > limit_) data_.erase(0, data_.size() - limit_);
+  return bytes.size();
+}
+
+std::string tailBuffer::String() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  size_t begin = 0, end = data_.size();
+  while (begin < end && isSpace(data_[begin])) ++begin;
+  while (end > begin && isSpace(data_[end - 1])) --end;
+  return data_.substr(begin, end - begin);
+}
+
+std::string microphoneIn(const std::string& listing) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (;;) {
+    const size_t lf = listing.find('\n', from);
+    if (lf == std::string::npos) {
+      lines.push_back(listing.substr(from));
+      break;
+    }
+    lines.push_back(listing.substr(from, lf - from));
+    from = lf + 1;
+  }
+  std::smatch m;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!std::regex_search(lines[i], m, deviceExpression)) continue;
+    std::smatch alt;
+    if (i + 1 < lines.size() && std::regex_search(lines[i + 1], alt, alternativeExpression)) return alt[1].str();
+    return m[1].str();
+  }
+  logf("nenhum microfone encontrado");
+  return "";
+}
+
+RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device, Duration micRetry) {
+  const Command command = hideWindow(Command{recorder.ffmpeg(), ffmpegArgs(recorder, device), false});
+  auto tail = std::make_shared<tailBuffer>(2000);
+  ProcessIO io;
+  io.inputPipe = true;
+  io.inJob = true;
+  io.onOutput = [tail](std::string_view bytes) { tail->Write(bytes); };
+
+  std::unique_ptr<ChildProcess> child;
+  if (Error e = launcher_.start(command, io, child)) return RunOutcome{false, e};
+
+  // From here every way out leaves recording false, after the child has
+  // exited and its waiting task has ended (members end in reverse order).
+  recorder.setRecording(true);
+  struct recordingFlag {
+    Recorder& r;
+    ~recordingFlag() { r.setRecording(false); }
+  } flag{recorder};
+  logf("gravando (microfone: {})", quoted(device));
+
+  RecorderSignals& signals = recorder.signals();
+  Clock& clock = recorder.clock();
+  exitSlot slot;
+  waiter wait(*child, slot, [&signals] { signals.poke(); });
+  auto exited = [&slot] {
+    std::lock_guard<std::mutex> lock(slot.mu);
+    return slot.exited;
+  };
+
+  const Duration watchStart = clock.monotonic();
+  const bool retryTimer = micRetry > Duration::zero();
+  const Duration retryAt = watchStart + micRetry;
+  Duration nextTick = watchStart + kWatchTick;
+  const std::string folder = recorder.folder();
+
+  for (;;) {
+    if (exited()) {
+      wait.finish();
+      return RunOutcome{false, Error(exitText(slot.status) + ": " + tail->String())};
+    }
+    if (signals.takeNudge() || signals.quitSet()) break;
+    const Duration now = clock.monotonic();
+    if (retryTimer && now >= retryAt) break;
+    if (now >= nextTick) {
+      // Ticks missed while this task was busy are dropped, not made up.
+      while (nextTick <= now) nextTick += kWatchTick;
+      if (recorder.isIdle()) {
+        logf("sem uso há {}, parando", formatDuration(recorder.idleLimit().count()));
+        break;
+      }
+      if (now - watchStart > kStallAfter) {
+        const Time newest = lastWrite(folder);
+        if (newest.isZero() || diffNanos(clock.now(), newest) > kStallAfter.count()) {
+          logf("o vídeo parou de crescer há {}, reiniciando", formatDuration(kStallAfter.count()));
+          wait.finish();  // kills the child and takes its exit
+          return RunOutcome{false, Error(errStalled, std::string(errStalled.text) + ": " + tail->String())};
+        }
+      }
+      continue;
+    }
+    Duration until = nextTick;
+    if (retryTimer) until = std::min(until, retryAt);
+    signals.waitAny(until - now, exited);
+  }
+
+  // The graceful stop: q makes the encoder finish the file and exit. A failed
+  // write changes nothing; the time limit still ends the child.
+  (void)child->writeInput("q");
+  {
+    std::unique_lock<std::mutex> lock(slot.mu);
+    clock.waitFor(lock, slot.cv, kStopGrace, [&slot] { return slot.exited; });
+  }
+  wait.finish();
+  return RunOutcome{true, Error()};
+}
+
+std::string FFmpegRunner::findMicrophone(const std::string& ffmpeg) {
+  struct collected {
+    std::mutex mu;
+    std::string text;
+  };
+  auto out = std::make_shared<collected>();
+  ProcessIO io;
+  io.combineOutput = true;
+  io.onOutput = [out](std::string_view bytes) {
+    std::lock_guard<std::mutex> lock(out->mu);
+    out->text.append(bytes);
+  };
+  const Command command =
+      hideWindow(Command{ffmpeg, {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i", "dummy"}, false});
+  std::unique_ptr<ChildProcess> child;
+  // A tool that cannot run lists nothing; its exit status does not matter.
+  if (!launcher_.start(command, io, child)) {
+    exitSlot slot;
+    waiter wait(*child, slot, nullptr);
+    {
+      std::unique_lock<std::mutex> lock(slot.mu);
+      clock_.waitFor(lock, slot.cv, kListingLimit, [&slot] { return slot.exited; });
+    }
+    wait.finish();  // a listing that hangs is ended here; what it printed counts
+  }
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(out->mu);
+    text = out->text;
+  }
+  return microphoneIn(text);
+}
+
+}  // namespace gt

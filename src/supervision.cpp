@@ -1,0 +1,118 @@
+// The supervision loop of the Recorder.
+#include <algorithm>
+#include <chrono>
+
+#include "encoder_runner.h"
+#include "log.h"
+#include "platform.h"
+#include "recorder.h"
+
+namespace gt {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr Duration kPassWait = seconds(30);
+constexpr Duration kFirstBackoff = seconds(5);
+constexpr Duration kMaxBackoff = seconds(60);
+constexpr Duration kQuickFailure = seconds(20);
+constexpr Duration kMicrophoneRetry = seconds(600);
+constexpr Duration kMaxStallWait = seconds(600);
+constexpr int kMicrophoneFailuresBeforeFallback = 2;
+
+// 60 s after the first stall, doubling up to 600 s.
+Duration stallWait(int stalls) {
+  if (stalls >= 5) return kMaxStallWait;
+  return std::min<Duration>(seconds(30) * (int64_t{1} << stalls), kMaxStallWait);
+}
+
+// Sets done when the loop returns, whichever way it leaves.
+struct DoneOnExit {
+  Recorder& recorder;
+  ~DoneOnExit() { recorder.markDone(); }
+};
+
+}  // namespace
+
+void Recorder::Run(EncoderRunner& encoder) {
+  DoneOnExit done{*this};
+  int micFailures = 0;
+  Duration backoff = kFirstBackoff;
+  int stalls = 0;
+
+  for (;;) {
+    if (signals_.quitSet()) return;
+    signals_.takeNudge();  // this pass looks at fresh state anyway
+    const snapshot s = takeSnapshot();
+
+    if (!s.on) {
+      report(StateOff, s.offSince, Time{}, false, s.offReason);
+      remindIfDue(s);
+      if (!wait(kPassWait)) return;
+      continue;
+    }
+    if (s.paused) {
+      report(StatePaused, Time{}, s.pausedUntil, false,
+             "(pausado pela pessoa até " + formatDayMonthHourMinute(s.pausedUntil) + ")");
+      const Duration left(diffNanos(s.pausedUntil, clock_.now()));
+      if (!wait(std::min(left, kPassWait))) return;
+      continue;
+    }
+    if (s.diskFull) {
+      report(StateDiskFull, Time{}, Time{}, false, "(disco quase cheio)");
+      if (!wait(kPassWait)) return;
+      continue;
+    }
+    if (isIdle()) {
+      const Time lastInput = addNanos(clock_.now(), -platform_.idleDuration().count());
+      report(StateIdle, lastInput, Time{}, false, "(sem uso)");
+      for (;;) {
+        if (!isIdle()) {
+          logLine("uso voltou");
+          break;
+        }
+        const Wake w = signals_.waitWake(seconds(1));
+        if (w == Wake::Quit) return;
+        if (w == Wake::Nudge) break;
+      }
+      continue;
+    }
+
+    // An encoder run.
+    std::string device;
+    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_);
+    const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
+    const Time start = clock_.now();
+    report(StateRecording, start, Time{}, !device.empty(), "");
+    const RunOutcome out = encoder.runFFmpeg(*this, device, micRetry);
+    clearStopReason();
+
+    if (out.error.is(errStalled)) {
+      ++stalls;
+      logf("gravação parou: {}", out.error.message());
+      report(StateRetrying, Time{}, Time{}, false, "(o vídeo parou de crescer, tentando de novo)");
+      if (!wait(stallWait(stalls))) return;
+      continue;
+    }
+    if (out.stoppedOnRequest) {
+      if (micRetry > Duration::zero()) micFailures = 0;
+      backoff = kFirstBackoff;
+      stalls = 0;
+      continue;
+    }
+    logf("gravação parou: {}", out.error ? out.error.message() : std::string("<nil>"));
+    stalls = 0;
+    if (Duration(diffNanos(clock_.now(), start)) < kQuickFailure) {
+      report(StateRetrying, Time{}, Time{}, false, "(a gravação falhou, tentando de novo)");
+      const bool goOn = wait(backoff);
+      if (!device.empty()) ++micFailures;
+      backoff = std::min(backoff * 2, kMaxBackoff);
+      if (!goOn) return;
+    } else {
+      backoff = kFirstBackoff;
+    }
+  }
+}
+
+}  // namespace gt

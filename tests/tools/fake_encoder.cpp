@@ -1,0 +1,185 @@
+// A stand-in for the encoder in tests: it takes the encoder's command line and
+// behaves as the test asks through environment variables, so that an encoder
+// run can be watched without capturing any video.
+//
+//   GT_FAKE_FLOOD      print this many bytes of filler lines on the error output
+//   GT_FAKE_STDERR     then print this text and a line feed on the error output
+//   GT_FAKE_ARGS_FILE  then write the arguments received, one per line (UTF-8)
+//   GT_FAKE_EXIT       exit at once with this status (after the lines above)
+//   GT_FAKE_Q          "ignore": take no notice of q (the default exits 0 on q)
+//   GT_FAKE_MKV        "grow": keep appending to the file of the output pattern
+//                      (the last argument, % sequences expanded) every 100 ms;
+//                      "once": write it once and leave it alone
+//   GT_FAKE_DEVICES    the device listing printed for -list_devices (a default
+//                      listing with one audio device otherwise)
+//   GT_FAKE_HANG       "1": after the device listing, wait to be killed
+//
+// Without q it ends when its input closes, and after 60 s in any case, so that
+// a broken test never leaves it behind for long.
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#include <io.h>
+#include <fcntl.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string env(const char* name) {
+#ifdef _WIN32
+  std::wstring wname(name, name + std::char_traits<char>::length(name));
+  wchar_t buf[32768];
+  const DWORD n = GetEnvironmentVariableW(wname.c_str(), buf, 32768);
+  if (n == 0 || n >= 32768) return "";
+  const int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(len), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out.data(), len, nullptr, nullptr);
+  return out;
+#else
+  const char* v = std::getenv(name);
+  return v ? v : "";
+#endif
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> out;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  // The arguments as the Windows convention gives them back, in UTF-8.
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  for (int i = 1; w && i < n; ++i) {
+    const int len = WideCharToMultiByte(CP_UTF8, 0, w[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(len > 0 ? len - 1 : 0), '\0');
+    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, w[i], -1, s.data(), len, nullptr, nullptr);
+    out.push_back(s);
+  }
+  LocalFree(w);
+#else
+  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+#endif
+  return out;
+}
+
+void printErr(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string expandTime(const std::string& pattern) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char buf[1024];
+  const size_t n = std::strftime(buf, sizeof buf, pattern.c_str(), &local);
+  return n ? std::string(buf, n) : pattern;
+}
+
+void appendTo(const std::string& path, const std::string& bytes) {
+#ifdef _WIN32
+  const int len = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<size_t>(len), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, w.data(), len);
+  FILE* f = _wfopen(w.c_str(), L"ab");
+#else
+  FILE* f = std::fopen(path.c_str(), "ab");
+#endif
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+const char* kDefaultDevices =
+    "[dshow @ 0000000000a1b2c3] \"Integrated Camera\" (video)\n"
+    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\n"
+    "[dshow @ 0000000000a1b2c3] \"Microfone (Realtek(R) Audio)\" (audio)\n"
+    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\n"
+    "dummy: Immediate exit requested\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  const std::vector<std::string> args = arguments(argc, argv);
+  bool listing = false;
+  for (const std::string& a : args) listing = listing || a == "-list_devices";
+  if (listing) {
+    const std::string devices = env("GT_FAKE_DEVICES");
+    printErr(devices.empty() ? kDefaultDevices : devices);
+  }
+  if (const std::string flood = env("GT_FAKE_FLOOD"); !flood.empty()) {
+    long left = std::atol(flood.c_str());
+    const std::string filler(99, 'x');
+    while (left > 0) {
+      printErr(filler.substr(0, static_cast<size_t>(left < 100 ? left - 1 : 99)) + "\n");
+      left -= left < 100 ? left : 100;
+    }
+  }
+  if (const std::string line = env("GT_FAKE_STDERR"); !line.empty()) printErr(line + "\n");
+  // Written after the output above, so that a test that sees the file knows
+  // that the output was sent.
+  if (const std::string file = env("GT_FAKE_ARGS_FILE"); !file.empty()) {
+    std::string text;
+    for (const std::string& a : args) text += a + "\n";
+    appendTo(file + ".part", text);
+    std::rename((file + ".part").c_str(), file.c_str());
+  }
+  if (listing) {
+    if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 1;
+  }
+  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) return std::atoi(status.c_str());
+
+  std::atomic<bool> stop{false};
+  std::thread writer;
+  const std::string mkv = env("GT_FAKE_MKV");
+  if (!mkv.empty() && !args.empty()) {
+    const std::string path = expandTime(args.back());
+    appendTo(path, "\x1a\x45\xdf\xa3");  // the Matroska magic, for looks
+    if (mkv == "grow") {
+      writer = std::thread([&stop, path] {
+        while (!stop) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          appendTo(path, std::string(64, '\0'));
+        }
+      });
+    }
+  }
+
+  const bool ignoreQ = env("GT_FAKE_Q") == "ignore";
+  std::thread deadline([] {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(3);
+  });
+  deadline.detach();  // ends with the process
+  int status = 0;
+  for (;;) {
+    const int c = std::fgetc(stdin);
+    if (c == EOF) {
+      if (ignoreQ) std::this_thread::sleep_for(std::chrono::seconds(60));
+      break;
+    }
+    if (c == 'q' && !ignoreQ) break;
+  }
+  stop = true;
+  if (writer.joinable()) writer.join();
+  return status;
+}

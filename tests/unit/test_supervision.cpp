@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include "encoder_runner.h"
+#include "fakes.h"
+#include "files.h"
+#include "recorder.h"
+
+namespace gt {
+namespace {
+
+using std::chrono::seconds;
+using test::at;
+using test::FakeClock;
+using test::FakePlatform;
+using test::LogCapture;
+using test::TempDir;
+
+// One scripted encoder run: how long it lasts (simulated) unless stopped, and
+// how it ends when it runs out.
+struct Script {
+  Duration lasts;
+  RunOutcome end;
+};
+
+class ScriptedEncoder final : public EncoderRunner {
+ public:
+  RunOutcome runFFmpeg(Recorder& r, const std::string& device, Duration micRetry) override {
+    Script s;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      runs.push_back({device, micRetry, r.StopReason()});
+      if (scripts.empty()) {
+        s = Script{seconds(3600), {}};
+      } else {
+        s = scripts.front();
+        scripts.pop_front();
+      }
+    }
+    r.setRecording(true);
+    // Stopped on request by a nudge, quit or the microphone retry timer.
+    const Duration limit = micRetry > Duration::zero() ? std::min(s.lasts, micRetry) : s.lasts;
+    const Wake w = r.signals().waitWake(limit);
+    r.setRecording(false);
+    if (w != Wake::Elapsed || (micRetry > Duration::zero() && micRetry <= s.lasts)) return RunOutcome{true, {}};
+    return s.end;
+  }
+  std::string findMicrophone(const std::string&) override {
+    std::lock_guard<std::mutex> lock(mu);
+    ++lookups;
+    return microphone;
+  }
+
+  struct Run {
+    std::string device;
+    Duration micRetry;
+    std::string stopReason;
+  };
+  std::mutex mu;
+  std::deque<Script> scripts;
+  std::vector<Run> runs;
+  std::string microphone = "Microfone (USB)";
+  int lookups = 0;
+};
+
+RunOutcome failed(const std::string& text) { return RunOutcome{false, Error(text)}; }
+RunOutcome stalled() { return RunOutcome{false, Error(errStalled, "travado: sem saída")}; }
+
+class Loop : public ::testing::Test {
+ protected:
+  void start(Control control, bool mic = false, int64_t idleMinutes = 5, std::string offReason = "(desligado)") {
+    Settings s = defaultSettings();
+    s.Folder = dir.path();
+    s.Microphone = mic;
+    s.IdleMinutes = idleMinutes;
+    recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", s, dir.file("config.json"), control,
+                                          dir.file("estado.json"), offReason);
+    recorder->setOnStatus([this](const Status& st) {
+      std::lock_guard<std::mutex> lock(mu);
+      reports.push_back({st, recorder->StopReason()});
+    });
+    loop = std::thread([this] { recorder->Run(encoder); });
+  }
+  void TearDown() override {
+    if (loop.joinable()) {
+      recorder->signals().setQuit();
+      loop.join();
+    }
+  }
+  static Control on() {
+    Control c;
+    c.turnOn();
+    return c;
+  }
+  // Steps the loop through its next n waits and returns their lengths.
+  std::vector<Duration> waits(int n) {
+    std::vector<Duration> out;
+    for (int i = 0; i < n; ++i) {
+      auto d = clock.runUntilNextWait();
+      if (!d) {
+        ADD_FAILURE() << "the loop began no wait";
+        break;
+      }
+      out.push_back(*d);
+    }
+    return out;
+  }
+  struct Report {
+    Status status;
+    std::string reason;
+  };
+  std::vector<Report> got() {
+    std::lock_guard<std::mutex> lock(mu);
+    return reports;
+  }
+
+  TempDir dir;
+  FakeClock clock{at(2026, 3, 3, 14, 0, 0)};
+  FakePlatform platform;
+  LogCapture log;
+  ScriptedEncoder encoder;
+  std::unique_ptr<Recorder> recorder;
+  std::thread loop;
+  std::mutex mu;
+  std::vector<Report> reports;
+};
+
+std::vector<Duration> secs(std::initializer_list<int> list) {
+  std::vector<Duration> out;
+  for (int s : list) out.push_back(seconds(s));
+  return out;
+}
+
+TEST_F(Loop, QuickFailuresBackOffDoublingToAMinute) {
+  for (int i = 0; i < 6; ++i) encoder.scripts.push_back({seconds(3), failed("exit status 1: erro")});
+  start(on());
+  // Each failed run (3 s) is followed by its back-off.
+  EXPECT_EQ(waits(12), secs({3, 5, 3, 10, 3, 20, 3, 40, 3, 60, 3, 60}));
+  const auto r = got();
+  int retrying = 0;
+  for (const auto& x : r) {
+    if (x.status.state == StateRetrying) {
+      ++retrying;
+      EXPECT_EQ(x.reason, "(a gravação falhou, tentando de novo)");
+    }
+  }
+  EXPECT_EQ(retrying, 6);
+  EXPECT_TRUE(log.contains("gravação parou: exit status 1: erro"));
+}
+
+TEST_F(Loop, ALongRunResetsTheBackOff) {
+  encoder.scripts = {{seconds(3), failed("a")}, {seconds(3), failed("b")}, {seconds(25), failed("c")},
+                     {seconds(3), failed("d")}};
+  start(on());
+  // After the 25 s run the next run starts at once, and the back-off is 5 s again.
+  EXPECT_EQ(waits(7), secs({3, 5, 3, 10, 25, 3, 5}));
+}
+
+TEST_F(Loop, StallWaitsDoubleToTenMinutesAndAnotherEndingResetsThem) {
+  for (int i = 0; i < 7; ++i) encoder.scripts.push_back({seconds(100), stalled()});
+  encoder.scripts.push_back({seconds(3), failed("x")});
+  encoder.scripts.push_back({seconds(100), stalled()});
+  start(on());
+  EXPECT_EQ(waits(18), secs({100, 60, 100, 120, 100, 240, 100, 480, 100, 600, 100, 600, 100, 600, 3, 5, 100, 60}));
+  bool sawReason = false;
+  for (const auto& x : got()) sawReason |= x.reason == "(o vídeo parou de crescer, tentando de novo)";
+  EXPECT_TRUE(sawReason);
+}
+
+TEST_F(Loop, MicrophoneFallsBackAfterTwoQuickFailuresAndIsLookedForAgain) {
+  encoder.scripts = {{seconds(3), failed("mic")}, {seconds(3), failed("mic")}, {seconds(3600), {}},
+                     {seconds(3600), {}}};
+  start(on(), /*mic=*/true);
+  EXPECT_EQ(waits(5), secs({3, 5, 3, 10, 600}));  // the third run stops itself after 600 s
+  waits(1);  // the fourth run begins
+  std::lock_guard<std::mutex> lock(encoder.mu);
+  ASSERT_EQ(encoder.runs.size(), 4u);
+  EXPECT_EQ(encoder.runs[0].device, "Microfone (USB)");
+  EXPECT_EQ(encoder.runs[1].device, "Microfone (USB)");
+  EXPECT_EQ(encoder.runs[2].device, "");
+  EXPECT_EQ(encoder.runs[2].micRetry, seconds(600));
+  EXPECT_EQ(encoder.runs[3].device, "Microfone (USB)");
+  EXPECT_EQ(encoder.runs[3].micRetry, Duration::zero());
+  EXPECT_EQ(encoder.lookups, 3);
+}
+
+TEST_F(Loop, MissingMicrophoneRecordsWithoutItAndRetriesInTenMinutes) {
+  encoder.microphone = "";
+  start(on(), true);
+  waits(1);
+  const auto r = got();
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back().status.state, StateRecording);
+  EXPECT_FALSE(r.back().status.Microphone);
+  std::lock_guard<std::mutex> lock(encoder.mu);
+  EXPECT_EQ(encoder.runs[0].micRetry, seconds(600));
+}
+
+TEST_F(Loop, OffReportsEveryThirtySecondsWithTheOffTimeAndReason) {
+  Control c;
+  c.turnOff(at(2026, 3, 2, 18, 0, 0));
+  c.RemindedOn = "2026-03-03";
+  start(c, false, 5, "(desligado pela pessoa)");
+  EXPECT_EQ(waits(3), secs({30, 30, 30}));
+  for (const auto& x : got()) {
+    EXPECT_EQ(x.status.state, StateOff);
+    EXPECT_TRUE(sameInstant(x.status.Since, at(2026, 3, 2, 18, 0, 0)));
+    EXPECT_EQ(x.reason, "(desligado pela pessoa)");
+  }
+  EXPECT_TRUE(encoder.runs.empty());
+}
+
+TEST_F(Loop, OffWithAPauseIsOff) {
+  Control c;
+  c.On = false;
+  c.PausedUntil = at(2026, 3, 3, 15, 0, 0);
+  c.RemindedOn = "2026-03-03";
+  start(c);
+  waits(1);
+  EXPECT_EQ(got().at(0).status.state, StateOff);
+}
+
+TEST_F(Loop, APauseWaitsAtMostThirtySecondsThenRecords) {
+  Control c = on();
+  c.PausedUntil = addSeconds(clock.now(), 70);
+  start(c);
+  EXPECT_EQ(waits(3), secs({30, 30, 10}));
+  waits(1);
+  const auto r = got();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].status.state, StatePaused);
+  EXPECT_EQ(r[0].reason, "(pausado pela pessoa até 03/03 14:01)");
+  EXPECT_TRUE(sameInstant(r[0].status.Until, addSeconds(at(2026, 3, 3, 14, 0, 0), 70)));
+  EXPECT_EQ(r[3].status.state, StateRecording);
+  EXPECT_TRUE(log.contains("pausa vencida ou fora do limite, descartada"));
+}
+
+TEST_F(Loop, ANudgeDuringAPauseCutsTheWaitShort) {
+  Control c = on();
+  c.PausedUntil = addSeconds(clock.now(), 3600);
+  start(c);
+  waits(1);  // 30 s pass; the second report follows
+  for (int i = 0; i < 1000 && got().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  recorder->SetMicrophone(true);
+  // The third report comes without the clock moving.
+  for (int i = 0; i < 1000 && got().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto r = got();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[2].status.state, StatePaused);
+  EXPECT_TRUE(sameInstant(clock.now(), addSeconds(at(2026, 3, 3, 14, 0, 0), 30)));
+}
+
+TEST_F(Loop, NudgeStopsTheRunAndTheNextPassRecordsAgainWithAnEmptyReason) {
+  start(on());
+  auto runsSoFar = [this] {
+    for (int i = 0; i < 2000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(encoder.mu);
+        if (!encoder.runs.empty() && recorder->IsRecording()) return encoder.runs.size();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return size_t{0};
+  };
+  ASSERT_EQ(runsSoFar(), 1u);
+  recorder->TurnOn("pelo menu");
+  for (int i = 0; i < 2000 && runsSoFar() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::lock_guard<std::mutex> lock(encoder.mu);
+  ASSERT_EQ(encoder.runs.size(), 2u);
+  EXPECT_EQ(encoder.runs[0].stopReason, "(app aberto, versão 1.5.0)");
+  EXPECT_EQ(encoder.runs[1].stopReason, "");
+}
+
+TEST_F(Loop, DiskFullWaitsThirtySeconds) {
+  start(on());
+  waits(1);
+  recorder->SetDiskFull(true);
+  EXPECT_EQ(waits(2), secs({30, 30}));
+  EXPECT_EQ(got().back().status.state, StateDiskFull);
+  EXPECT_EQ(got().back().reason, "(disco quase cheio)");
+}
+
+TEST_F(Loop, IdleStopsUntilInputReturns) {
+  platform.idle = std::chrono::minutes(7);
+  start(on());
+  EXPECT_EQ(waits(3), secs({1, 1, 1}));
+  {
+    const auto r = got();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status.state, StateIdle);
+    EXPECT_EQ(r[0].reason, "(sem uso)");
+    EXPECT_TRUE(sameInstant(r[0].status.Since, at(2026, 3, 3, 13, 53, 0)));
+  }
+  platform.idle = seconds(0);
+  waits(1);
+  EXPECT_TRUE(log.contains("uso voltou"));
+  EXPECT_EQ(got().back().status.state, StateRecording);
+}
+
+TEST_F(Loop, IdleLimitZeroNeverStops) {
+  platform.idle = std::chrono::hours(10);
+  start(on(), false, 0);
+  waits(1);
+  EXPECT_EQ(got().at(0).status.state, StateRecording);
+}
+
+TEST_F(Loop, QuitEndsTheLoopFromAnyWaitAndSetsDone) {
+  Control c;
+  c.turnOff(clock.now());
+  c.RemindedOn = "2026-03-03";
+  start(c);
+  for (int i = 0; i < 2000 && got().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  recorder->Shutdown();  // while the loop waits its 30 s
+  loop.join();
+  EXPECT_TRUE(recorder->signals().doneSet());
+  EXPECT_EQ(got().size(), 1u);
+}
+
+TEST_F(Loop, ReminderComesOnceADayToSomeoneWhoIsThere) {
+  Control c;
+  c.turnOff(at(2026, 3, 2, 18, 0, 0));
+  c.RemindedOn = "2026-03-02";
+  platform.answers.push_back({7 /* IDNO */, {}});
+  platform.idle = seconds(61);
+  start(c);
+  waits(1);
+  EXPECT_TRUE(platform.boxes.empty());
+  platform.idle = seconds(60);
+  waits(1);
+  ASSERT_EQ(platform.waitBoxes(1), 1u);
+  waits(2);
+  EXPECT_EQ(platform.waitBoxes(2), 1u) << "one reminder a day";
+  EXPECT_EQ(platform.boxes[0].first,
+            "O Gravador Tavu está desligado desde 02/03 18:00.\n\nQuer ligar agora?\n\nSim: liga agora. Não: fica "
+            "desligado hoje.");
+  EXPECT_NE(test::readAll(dir.file("estado.json")).find("\"lembrete_em\": \"2026-03-03\""), std::string::npos);
+  EXPECT_TRUE(log.contains("lembrete do dia: gravador desligado"));
+}
+
+}  // namespace
+}  // namespace gt

@@ -1,0 +1,93 @@
+// The job object that holds the encoder, and the Windows side of starting it.
+#include "win_windows.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "job_windows.h"
+#include "child_process.h"
+
+namespace gt {
+namespace {
+
+std::string fakeEncoderPath() {
+  std::string path = GT_FAKE_ENCODER;
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+// Wine keeps a job's limits but reports them all as zero.
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// A stand-in encoder that waits for q and ignores it.
+std::unique_ptr<ChildProcess> startIdleChild(bool inJob) {
+  test::setEnv("GT_FAKE_Q", "ignore");
+  test::setEnv("GT_FAKE_EXIT", "");
+  ProcessIO io;
+  io.inputPipe = true;
+  io.inJob = inJob;
+  std::unique_ptr<ChildProcess> child;
+  const Error e = systemLauncher().start(hideWindow(Command{fakeEncoderPath(), {}, false}), io, child);
+  EXPECT_FALSE(e) << e.message();
+  test::setEnv("GT_FAKE_Q", "");
+  return child;
+}
+
+TEST(EncoderJob, KillOnCloseIsTheOnlyLimit) {
+  win::ScopedHandle job;
+  ASSERT_FALSE(newKillOnCloseJob(job));
+  ASSERT_TRUE(job.valid());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION got{};
+  DWORD size = 0;
+  ASSERT_TRUE(QueryInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &got, sizeof got, &size));
+  // Closing the job ends its processes (the next test); the record itself can
+  // be read back only from real Windows.
+  if (underWine()) GTEST_SKIP() << "Wine reports every limit as zero";
+  EXPECT_EQ(got.BasicLimitInformation.LimitFlags, static_cast<DWORD>(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE));
+  EXPECT_EQ(got.ProcessMemoryLimit, 0u);
+  EXPECT_EQ(got.JobMemoryLimit, 0u);
+}
+
+TEST(EncoderJob, ClosingTheJobEndsTheChildInIt) {
+  std::unique_ptr<ChildProcess> child = startIdleChild(false);
+  ASSERT_TRUE(child);
+  win::ScopedHandle job;
+  ASSERT_FALSE(newKillOnCloseJob(job));
+  win::ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, child->pid()));
+  ASSERT_TRUE(process.valid());
+  ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.get()));
+  EXPECT_EQ(WaitForSingleObject(process.get(), 200), static_cast<DWORD>(WAIT_TIMEOUT));
+  job.reset();
+  EXPECT_EQ(WaitForSingleObject(process.get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  child->wait();
+}
+
+TEST(EncoderJob, EncoderChildIsInAJobFromItsStart) {
+  test::LogCapture log;
+  std::unique_ptr<ChildProcess> child = startIdleChild(true);
+  ASSERT_TRUE(child);
+  win::ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, child->pid()));
+  ASSERT_TRUE(process.valid());
+  BOOL inJob = FALSE;
+  ASSERT_TRUE(IsProcessInJob(process.get(), nullptr, &inJob));
+  EXPECT_TRUE(inJob);
+  EXPECT_TRUE(log.lines().empty());
+  child->kill();
+  EXPECT_EQ(child->wait(), 1);
+}
+
+TEST(EncoderProcess, WriteAfterTheChildEndedFailsQuietly) {
+  std::unique_ptr<ChildProcess> child = startIdleChild(false);
+  ASSERT_TRUE(child);
+  child->kill();
+  child->wait();
+  EXPECT_TRUE(child->writeInput("q"));
+}
+
+}  // namespace
+}  // namespace gt
