@@ -1,3 +1,7 @@
+#include "win_windows.h"  // windows.h comes before shellapi.h
+
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -162,6 +166,42 @@ TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
   EXPECT_FALSE(tray.iconShown());
   EXPECT_EQ(exits.load(), 1);
   EXPECT_EQ(afterQuit.load(), kNoItem);
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// A restarted shell knows no icon of ours; its "TaskbarCreated" broadcast
+// puts ours back.
+TEST(WindowsTrayIcon, ComesBackWhenTheShellRestarts) {
+  WindowsPlatform platform;
+  auto& tray = static_cast<WindowsTray&>(platform.tray());
+  std::atomic<bool> removed{false}, back{false};
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    platform.quitTray();
+  });
+  platform.runTray(
+      [&] {
+        HWND window = FindWindowW(L"GravadorTavuJanela", nullptr);
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = window;
+        data.uID = 1;
+        removed = Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;  // as if the shell had gone
+        SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        back = tray.iconShown() && Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;  // it was there again
+        tray.quit();
+      },
+      [] {});
+  done = true;
+  watchdog.join();
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(back);
 }
 
 }  // namespace
