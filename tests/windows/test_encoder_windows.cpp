@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
+#include "child_process.h"
+#include "encoder.h"
+#include "env.h"
 #include "fakes.h"
 #include "job_windows.h"
-#include "child_process.h"
+#include "recorder.h"
 
 namespace gt {
 namespace {
@@ -87,6 +93,33 @@ TEST(EncoderProcess, WriteAfterTheChildEndedFailsQuietly) {
   child->kill();
   child->wait();
   EXPECT_TRUE(child->writeInput("q"));
+}
+
+// The real encoder, when GT_REAL_FFMPEG names it: a few seconds of the
+// desktop, then q. GT_REAL_FFMPEG_OUT, when set, names a folder that keeps the
+// recordings for a look with ffprobe.
+TEST(RealFFmpeg, RecordsTheDesktopAndStopsOnQ) {
+  const std::string ffmpeg = getEnv("GT_REAL_FFMPEG");
+  if (ffmpeg.empty()) GTEST_SKIP() << "GT_REAL_FFMPEG names no encoder";
+  test::TempDir temp;
+  const std::string out = getEnv("GT_REAL_FFMPEG_OUT");
+  const std::string folder = out.empty() ? temp.path() : out;
+  test::FakePlatform platform;
+  Settings s = defaultSettings();
+  s.Folder = folder;
+  Control c;
+  c.turnOn();
+  Recorder recorder(platform, systemClock(), ffmpeg, s, temp.file("config.json"), c, temp.file("estado.json"), "");
+  FFmpegRunner runner(systemLauncher());
+  RunOutcome outcome;
+  std::thread run([&] { outcome = runner.runFFmpeg(recorder, "", Duration::zero()); });
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const Time newest = lastWrite(folder);
+  recorder.signals().nudge();
+  run.join();
+  EXPECT_TRUE(outcome.stoppedOnRequest);
+  EXPECT_FALSE(outcome.error) << outcome.error.message();
+  EXPECT_FALSE(newest.isZero()) << "no recording after 8 s";
 }
 
 }  // namespace
