@@ -7,14 +7,29 @@
 #include "log.h"
 #include "notice.h"
 #include "platform.h"
+#include "tray.h"
 
 namespace gt {
 
 std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
 
-App::App(Platform& platform, Clock& clock) : platform_(platform), clock_(clock) {}
+App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
+    : platform_(platform), clock_(clock), encoder_(encoder) {}
 
 App::~App() {
+  // closeApp has run: the loop has ended, unless it overran the 12 s that
+  // Shutdown gives it, in which case it is left to the end of the process.
+  if (loop_.joinable()) {
+    if (recorder_ && recorder_->signals().doneSet()) {
+      loop_.join();
+    } else {
+      loop_.detach();
+    }
+  }
+  tray_.reset();
+  // The Recorder lives as long as the process: while a reminder box is still
+  // open its task uses it, so it is left to the end of the process then.
+  if (recorder_ && recorder_->reminderOpen()) (void)recorder_.release();
   if (signalWatcher_.joinable()) {
     platform_.cancelTerminationWait();
     signalWatcher_.join();
@@ -79,8 +94,12 @@ int App::run(const std::vector<std::string>& args) {
   signalWatcher_ = std::thread([this] { stopOnSignal(); });
   // The disk keeper, the two journals and the coverage summary start here.
 
-  platform_.runTray([] {}, [this] { closeApp("(app fechado)"); });
+  platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
   return 0;
+}
+
+void App::startTrayAndLoop() {
+  tray_ = startTray(*recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); });
 }
 
 void App::closeApp(const std::string& reason) {

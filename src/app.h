@@ -14,7 +14,9 @@
 
 namespace gt {
 
+class EncoderRunner;
 class Platform;
+class Tray;
 
 inline constexpr const char* kProductName = "Gravador Tavu";
 inline constexpr const char* kEncoderName = "gravador-tavu-ffmpeg.exe";
@@ -24,7 +26,8 @@ std::string appDataDir();
 
 class App {
  public:
-  App(Platform& platform, Clock& clock);
+  // The encoder runner does the encoder runs of the supervision loop.
+  App(Platform& platform, Clock& clock, EncoderRunner& encoder);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -43,9 +46,14 @@ class App {
   Recorder* recorder() { return recorder_.get(); }
 
  private:
+  void startTrayAndLoop();
+
   Platform& platform_;
   Clock& clock_;
+  EncoderRunner& encoder_;
   std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<Tray> tray_;
+  std::thread loop_;  // the supervision loop
   ActivityLog activity_;
   std::once_flag closed_;
   std::thread signalWatcher_;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app.h"
+#include "encoder.h"
+#include "child_process.h"
 #include "platform_windows.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -18,6 +20,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LocalFree(argv);
   }
   gt::WindowsPlatform platform;
-  gt::App app(platform, gt::systemClock());
+  gt::FFmpegRunner encoder(gt::systemLauncher());
+  gt::App app(platform, gt::systemClock(), encoder);
   return app.run(args);
 }

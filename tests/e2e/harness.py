@@ -20,6 +20,9 @@ PROGRAM = os.path.join(BUILD, "src", "gravador-tavu.exe")
 LAUNCH = os.path.join(BUILD, "tests", "tools", "gt-launch.exe")
 PROBE = os.path.join(BUILD, "tests", "tools", "gt-probe.exe")
 CAPTION = "Gravador Tavu"
+# The notification area of the virtual desktop's taskbar (1280x720): the
+# only icon in it stands at its right end.
+TRAY_ICON = (1268, 710)
 USER = "José Tavu"
 
 
@@ -92,6 +95,49 @@ class Desktop:
         xdotool("mousemove", x, y, "click", button)
 
     @staticmethod
+    def menu():
+        """The open popup menu's items as {text: (x, y, flags)}, or None."""
+        try:
+            r = wine(PROBE, "menu", timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
+        if r.returncode != 0:
+            return None
+        items = {}
+        for line in r.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.split("\t")
+            if parts[0] == "item" and len(parts) >= 5:
+                items[parts[1]] = (int(parts[2]), int(parts[3]), parts[4])
+        return items
+
+    @staticmethod
+    def tray_icon():
+        """Where our icon sits in the taskbar's notification area."""
+        return TRAY_ICON
+
+    @classmethod
+    def open_tray_menu(cls, button=3, timeout=60):
+        """Clicks the tray icon as a person would and waits for the menu."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            x, y = cls.tray_icon()
+            xdotool("mousemove", x, y, "click", button)
+            try:
+                return wait_for(cls.menu, timeout=5, what="tray menu")
+            except AssertionError:
+                xdotool("key", "Escape")
+        raise AssertionError("the tray menu did not open")
+
+    @classmethod
+    def click_menu_item(cls, text):
+        items = cls.open_tray_menu()
+        if text not in items:
+            xdotool("key", "Escape")
+            raise AssertionError(f"menu item {text!r} not in {list(items)}")
+        x, y, _ = items[text]
+        xdotool("mousemove", x, y, "click", 1)
+
+    @staticmethod
     def screenshot(name):
         folder = os.environ.get("GT_SHOTS", os.path.join(BUILD, "shots"))
         os.makedirs(folder, exist_ok=True)
@@ -159,7 +205,11 @@ class Program:
         day = day or datetime.date.today().isoformat()
         return read(os.path.join(self.recordings, f"{self.user} {day} {kind}"), "")
 
-    def wait_log(self, message, timeout=30):
+    def wait_log_prefix(self, prefix, timeout=60):
+        wait_for(lambda: any(m.startswith(prefix) for m in self.log_messages()), timeout,
+                 what=f"log line {prefix!r}...")
+
+    def wait_log(self, message, timeout=60):
         wait_for(lambda: message in self.log_messages(), timeout, what=f"log line {message!r}")
 
 

@@ -8,6 +8,10 @@
 //                               exit status 1 when there is no such window.
 //   gt-probe.exe text TITLE     prints the texts of the window's static
 //                               children (a message box's message).
+//   gt-probe.exe menu           for the open popup menu, a line per item:
+//                               "item<TAB>text<TAB>centre x<TAB>centre y<TAB>flags"
+//                               (flags: g greyed, c checked, s separator);
+//                               exit status 1 when no menu is open.
 #include "win_windows.h"  // windows.h comes before shellapi.h
 
 #include <shellapi.h>
@@ -61,9 +65,49 @@ BOOL CALLBACK listChild(HWND h, LPARAM p) {
 
 }  // namespace
 
+BOOL CALLBACK findMenu(HWND h, LPARAM p) {
+  if (IsWindowVisible(h) && className(h) == "#32768") {
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int listMenu() {
+  HWND window = nullptr;
+  EnumWindows(findMenu, reinterpret_cast<LPARAM>(&window));
+  if (window == nullptr) return 1;
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+  if (menu == nullptr) return 1;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING | MIIM_STATE | MIIM_FTYPE;
+    info.dwTypeData = text;
+    info.cch = 255;
+    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    RECT r{};
+    GetMenuItemRect(window, menu, static_cast<UINT>(i), &r);
+    std::string flags;
+    if (info.fState & MFS_GRAYED) flags += 'g';
+    if (info.fState & MFS_CHECKED) flags += 'c';
+    if (info.fType & MFT_SEPARATOR) flags += 's';
+    std::printf("item\t%s\t%ld\t%ld\t%s\n", gt::win::narrow(text).c_str(), (r.left + r.right) / 2,
+                (r.top + r.bottom) / 2, flags.c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 int wmain(int, wchar_t**) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv != nullptr && argc == 2 && gt::win::narrow(argv[1]) == "menu") {
+    LocalFree(argv);
+    return listMenu();
+  }
   if (argv == nullptr || argc < 3) return 2;
   const std::string verb = gt::win::narrow(argv[1]);
   Search s{gt::win::narrow(argv[2])};

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app.h"
+#include "encoder_runner.h"
 #include "fakes.h"
 #include "files.h"
 #include "json.h"
@@ -31,6 +32,7 @@ class Start : public ::testing::Test {
     test::setEnv("USERPROFILE", joinPath(dir.path(), "Perfil do Zé"));
     test::setEnv("USERNAME", "Zé");
     setLogClock(&clock);
+    platform.idle = std::chrono::minutes(2);  // nobody there: no daily reminder while off
   }
   void TearDown() override {
     setLogClock(nullptr);
@@ -43,13 +45,12 @@ class Start : public ::testing::Test {
   // Runs the program; the supervision loop counts as ended once the tray runs.
   int run(std::vector<std::string> args, App& app) {
     platform.duringTray = [&] {
-      app.recorder()->markDone();
       if (duringTray) duringTray(app);
     };
     return app.run(args);
   }
   int run(std::vector<std::string> args = {"gravador-tavu.exe"}) {
-    App app(platform, clock);
+    App app(platform, clock, encoder);
     const int status = run(std::move(args), app);
     if (app.recorder() != nullptr) {
       offReason = app.recorder()->takeSnapshot().offReason;
@@ -58,7 +59,20 @@ class Start : public ::testing::Test {
     return status;
   }
 
+  // Records until it is stopped, as a healthy encoder does.
+  class SteadyEncoder final : public EncoderRunner {
+   public:
+    RunOutcome runFFmpeg(Recorder& r, const std::string&, Duration) override {
+      r.setRecording(true);
+      r.signals().waitAny(std::chrono::hours(24), [] { return false; });
+      r.setRecording(false);
+      return RunOutcome{true, {}};
+    }
+    std::string findMicrophone(const std::string&) override { return ""; }
+  };
+
   TempDir dir;
+  SteadyEncoder encoder;
   FakeClock clock{at(2026, 3, 3, 14, 5, 0)};
   FakePlatform platform;
   LogCapture log;
@@ -216,13 +230,13 @@ TEST_F(Start, RecordingsFolderThatCannotBeMadeIsLogged) {
 }
 
 TEST_F(Start, EncoderPathIsBesideTheProgram) {
-  std::string encoder;
-  duringTray = [&](App& app) { encoder = app.recorder()->ffmpeg(); };
+  std::string encoderPath;
+  duringTray = [&](App& app) { encoderPath = app.recorder()->ffmpeg(); };
   run({"gravador-tavu.exe", "--reaberto"});
-  EXPECT_EQ(encoder, joinPath(platform.exeDir, "gravador-tavu-ffmpeg.exe"));
+  EXPECT_EQ(encoderPath, joinPath(platform.exeDir, "gravador-tavu-ffmpeg.exe"));
   platform.exeDir = "";
   run({"gravador-tavu.exe", "--reaberto"});
-  EXPECT_EQ(encoder, "gravador-tavu-ffmpeg.exe");
+  EXPECT_EQ(encoderPath, "gravador-tavu-ffmpeg.exe");
 }
 
 TEST_F(Start, EmptyLocalAppDataUsesTheWorkingFolder) {
