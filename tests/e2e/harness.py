@@ -96,19 +96,18 @@ class Desktop:
 
     @staticmethod
     def menu():
-        """The open popup menu's items as {text: (x, y, flags)}, or None."""
+        """The open popup menu's rectangle (left, top, right, bottom), or None."""
         try:
             r = wine(PROBE, "menu", timeout=20)
         except subprocess.TimeoutExpired:
             return None
         if r.returncode != 0:
             return None
-        items = {}
         for line in r.stdout.decode("utf-8", "replace").splitlines():
             parts = line.split("\t")
-            if parts[0] == "item" and len(parts) >= 5:
-                items[parts[1]] = (int(parts[2]), int(parts[3]), parts[4])
-        return items
+            if parts[0] == "menu":
+                return tuple(int(p) for p in parts[1:5])
+        return None
 
     @staticmethod
     def tray_icon():
@@ -128,14 +127,33 @@ class Desktop:
                 xdotool("key", "Escape")
         raise AssertionError("the tray menu did not open")
 
+    @staticmethod
+    def close_menu():
+        xdotool("key", "Escape")
+        time.sleep(0.5)
+
     @classmethod
-    def click_menu_item(cls, text):
-        items = cls.open_tray_menu()
-        if text not in items:
-            xdotool("key", "Escape")
-            raise AssertionError(f"menu item {text!r} not in {list(items)}")
-        x, y, _ = items[text]
-        xdotool("mousemove", x, y, "click", 1)
+    def click_menu_item(cls, text, state):
+        """Opens the tray menu and clicks the item. Another process cannot read
+        a Wine menu's items, so their places come from the menu's layout for
+        the state, which the menu's height confirms."""
+        layout = menu_layout(state)
+        box = cls.open_tray_menu()
+        if box[3] - box[1] != menu_height(layout):
+            cls.close_menu()
+            raise AssertionError(f"menu of {box[3] - box[1]} px, not the {state} layout {layout}")
+        y = box[1] + MENU_BORDER
+        for item in layout:
+            height = SEPARATOR_HEIGHT if item is None else ITEM_HEIGHT
+            if item == text:
+                x = box[0] + 30
+                xdotool("mousemove", x, y + height // 2)  # the icon's tooltip goes away
+                time.sleep(0.5)
+                xdotool("click", 1)
+                return
+            y += height
+        cls.close_menu()
+        raise AssertionError(f"{text!r} is not shown in the {state} menu")
 
     @staticmethod
     def screenshot(name):
@@ -144,6 +162,28 @@ class Desktop:
         path = os.path.join(folder, name + ".png")
         subprocess.run(["import", "-window", "root", path], timeout=30)
         return path
+
+
+# The tray menu: which items each state shows (None is a separator), and the
+# sizes Wine draws them with.
+ITEM_HEIGHT, SEPARATOR_HEIGHT, MENU_BORDER = 16, 9, 3
+PAUSES = ["Pausar 15 minutos", "Pausar 1 hora", "Pausar até amanhã às 8h"]
+VISIBILITY = {  # state: (pause items, "Ligar agora", "Desligar", "Fechar o Gravador")
+    "recording": (True, False, True, False),
+    "paused": (False, True, True, False),
+    "off": (False, True, False, True),
+}
+
+
+def menu_layout(state):
+    pause, turn_on, turn_off, quit_ = VISIBILITY[state]
+    items = ["status", None] + (PAUSES if pause else []) + (["Ligar agora"] if turn_on else [])
+    items += (["Desligar"] if turn_off else []) + [None, "Gravar o microfone", "Abrir a pasta das gravações"]
+    return items + (["Fechar o Gravador"] if quit_ else [])
+
+
+def menu_height(layout):
+    return 2 * MENU_BORDER + sum(SEPARATOR_HEIGHT if i is None else ITEM_HEIGHT for i in layout)
 
 
 class Program:

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, ProgramTest, read, wait_for, wine
+from harness import Desktop, ProgramTest, menu_height, menu_layout, read, wait_for, wine
 
 ON = '{\n  "ligado": true\n}'
 
@@ -21,8 +21,9 @@ def probe(path):
 
 
 def encoders():
-    r = wine("tasklist", timeout=30)
-    return r.stdout.decode("utf-8", "replace").count("gravador-tavu-ffmpeg.exe")
+    """Encoder processes running (Wine runs each Windows process as a Linux one)."""
+    r = subprocess.run(["pgrep", "-fc", "gravador-tavu-ffmpeg.exe"], capture_output=True, text=True)
+    return int(r.stdout.strip() or 0)
 
 
 class Recording(ProgramTest):
@@ -53,44 +54,43 @@ class Recording(ProgramTest):
         wait_for(self.recordings, timeout=120, what="a recording")
         Desktop.open_tray_menu()
         Desktop.screenshot("tray-menu-recording")
-        subprocess.run(["xdotool", "key", "Escape"])
+        Desktop.close_menu()
 
-        Desktop.click_menu_item("Pausar 15 minutos")
+        Desktop.click_menu_item("Pausar 15 minutos", "recording")
         self.app.wait_log_prefix("pausado até ")
         state = wait_for(lambda: read(self.app.file("estado.json")) if "pausado_ate" in
                          (read(self.app.file("estado.json")) or "") else None, what="the pause saved")
         self.assertRegex(state, r'"pausado_ate": "\d{4}-\d\d-\d\dT')
         wait_for(lambda: encoders() == 0, timeout=60, what="the encoder to stop")
-        items = Desktop.open_tray_menu()
-        self.assertTrue(any(t.startswith("Pausado até ") for t in items), list(items))
-        self.assertIn("Ligar agora", items)
-        self.assertNotIn("Pausar 1 hora", items)
+        box = Desktop.open_tray_menu()
+        self.assertEqual(box[3] - box[1], menu_height(menu_layout("paused")), "paused: no pause items")
         Desktop.screenshot("tray-menu-paused")
-        subprocess.run(["xdotool", "key", "Escape"])
+        Desktop.close_menu()
 
-        Desktop.click_menu_item("Ligar agora")
+        Desktop.click_menu_item("Ligar agora", "paused")
         self.app.wait_log("ligado (pelo menu)")
         wait_for(lambda: encoders() == 1, timeout=90, what="recording again")
         self.assertEqual(read(self.app.file("estado.json")), ON)
 
-        Desktop.click_menu_item("Gravar o microfone")
+        Desktop.click_menu_item("Gravar o microfone", "recording")
         wait_for(lambda: '"microfone": true' in (read(self.app.file("config.json")) or ""),
                  what="config.json rewritten")
         self.app.wait_log("microfone: true")
 
-        Desktop.click_menu_item("Desligar")
+        Desktop.click_menu_item("Desligar", "recording")
         self.app.wait_log("desligado (desligado pela pessoa)")
         wait_for(lambda: encoders() == 0, timeout=60, what="the encoder to stop")
-        items = Desktop.open_tray_menu()
-        self.assertIn("Fechar o Gravador", items)
-        self.assertTrue(any(t.startswith("Desligado desde ") for t in items), list(items))
+        box = Desktop.open_tray_menu()
+        self.assertEqual(box[3] - box[1], menu_height(menu_layout("off")), "off: the close item shows")
         Desktop.screenshot("tray-menu-off")
-        subprocess.run(["xdotool", "key", "Escape"])
+        Desktop.close_menu()
 
-        Desktop.click_menu_item("Fechar o Gravador")
+        Desktop.click_menu_item("Fechar o Gravador", "off")
         self.assertEqual(self.app.wait(timeout=60), 0)
         self.assertEqual(encoders(), 0)
-        self.assertTrue(self.app.journal().rstrip("\n").endswith("\t(app fechado)"))
+        self.assertTrue(self.app.journal().rstrip("\n").endswith("\t(app fechado)"), self.app.journal())
+        messages = self.app.log_messages()
+        self.assertIn('gravando (microfone: "")', messages)
 
     def test_killed_program_leaves_no_encoder(self):
         self.start_recording()

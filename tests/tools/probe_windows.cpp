@@ -10,7 +10,10 @@
 //                               children (a message box's message).
 //   gt-probe.exe menu           for the open popup menu, a line per item:
 //                               "item<TAB>text<TAB>centre x<TAB>centre y<TAB>flags"
-//                               (flags: g greyed, c checked, s separator);
+//                               (flags: g greyed, c checked, s separator),
+//                               after a line "menu<TAB>left<TAB>top<TAB>right<TAB>bottom";
+//                               the items are known only where the system
+//                               shares menus between processes (not Wine).
 //                               exit status 1 when no menu is open.
 #include "win_windows.h"  // windows.h comes before shellapi.h
 
@@ -77,6 +80,9 @@ int listMenu() {
   HWND window = nullptr;
   EnumWindows(findMenu, reinterpret_cast<LPARAM>(&window));
   if (window == nullptr) return 1;
+  RECT box{};
+  GetWindowRect(window, &box);
+  std::printf("menu\t%ld\t%ld\t%ld\t%ld\n", box.left, box.top, box.right, box.bottom);
   HMENU menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
   if (menu == nullptr) return 1;
   const int count = GetMenuItemCount(menu);
