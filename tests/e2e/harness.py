@@ -149,8 +149,9 @@ class Desktop:
                 x = box[0] + 30
                 xdotool("mousemove", x, y + height // 2)  # the icon's tooltip goes away
                 time.sleep(0.5)
+                clicked = time.monotonic()
                 xdotool("click", 1)
-                return
+                return clicked  # just before the click was sent
             y += height
         cls.close_menu()
         raise AssertionError(f"{text!r} is not shown in the {state} menu")

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Benchmarks (figures, not tests): one recording session under Wine.
+# Usage: scripts/bench.sh [minutes]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh windows
+work=$(mktemp -d /tmp/gravador-bench.XXXXXX)
+source scripts/wine-env.sh "$work/wine"
+GT_BUILD="$PWD/build/windows" python3 tests/bench/bench_recording.py "${1:-3}"
+wineserver -k 2>/dev/null || true
+rm -rf "$work"
