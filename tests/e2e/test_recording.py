@@ -21,9 +21,23 @@ def probe(path):
 
 
 def encoders():
-    """Encoder processes running (Wine runs each Windows process as a Linux one)."""
-    r = subprocess.run(["pgrep", "-fc", "gravador-tavu-ffmpeg.exe"], capture_output=True, text=True)
-    return int(r.stdout.strip() or 0)
+    """Encoder processes running in this test's Wine prefix (Wine runs each
+    Windows process as a Linux one)."""
+    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+    count = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                program = f.read().split(b"\0")[0]
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if program.endswith(b"gravador-tavu-ffmpeg.exe") and prefix in environment:
+            count += 1
+    return count
 
 
 class Recording(ProgramTest):
