@@ -2,6 +2,7 @@
 
 import datetime
 import os
+import subprocess
 import time
 import unittest
 
@@ -53,7 +54,7 @@ class StartNotice(ProgramTest):
 class SingleInstanceAndFlags(ProgramTest):
     def test_second_copy_ends_at_once_and_writes_nothing(self):
         self.app.start("--reaberto")
-        self.app.wait_log("Gravador Tavu 1.5.0 iniciando")
+        self.app.wait_log('gravando (microfone: "")', timeout=120)
         before = self.app.log()
         files = sorted(os.listdir(self.app.data))
         self.assertEqual(self.app.run(), 0)
@@ -75,8 +76,18 @@ class BrokenFiles(ProgramTest):
         self.app.start("--reaberto")
         self.app.wait_log("estado.json ilegível, começando desligado")
         state = read(self.app.file("estado.json"))
-        self.assertTrue(state.startswith('{\n  "ligado": false,\n  "desligado_desde": "'), state)
-        self.assertIsNone(Desktop.window())
+        self.assertRegex(state, '^{\n  "ligado": false,\n(  "lembrete_em": "[0-9-]+",\n)?  "desligado_desde": "')
+        # Off, and someone is at the computer: the daily reminder comes, and
+        # its yes turns recording on.
+        subprocess.run(["xdotool", "mousemove", "600", "300"], check=True)
+        self.app.wait_log("lembrete do dia: gravador desligado")
+        text = wait_for(Desktop.window_text, what="the reminder")
+        self.assertIn("O Gravador Tavu está desligado desde ", text)
+        self.assertIn("Quer ligar agora?", text)
+        Desktop.screenshot("daily-reminder")
+        Desktop.click_button("&Yes")
+        self.app.wait_log("ligado (pelo lembrete do dia)")
+        wait_for(lambda: read(self.app.file("estado.json")).startswith('{\n  "ligado": true'), what="on")
 
     def test_broken_settings_are_logged_and_left_alone(self):
         self.write_state("config.json", '{"quadros_por_segundo": "dois"}')
