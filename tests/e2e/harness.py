@@ -127,6 +127,19 @@ class Desktop:
                 xdotool("key", "Escape")
         raise AssertionError("the tray menu did not open")
 
+    @classmethod
+    def wait_menu_layout(cls, state, timeout=60):
+        """Opens the menu until it shows the state's layout (the status
+        callback may still be on its way); leaves it open and returns its box."""
+        deadline = time.monotonic() + timeout
+        want = menu_height(menu_layout(state))
+        while True:
+            box = cls.open_tray_menu()
+            if box[3] - box[1] == want or time.monotonic() > deadline:
+                return box
+            cls.close_menu()
+            time.sleep(1)
+
     @staticmethod
     def close_menu():
         xdotool("key", "Escape")
@@ -138,7 +151,7 @@ class Desktop:
         a Wine menu's items, so their places come from the menu's layout for
         the state, which the menu's height confirms."""
         layout = menu_layout(state)
-        box = cls.open_tray_menu()
+        box = cls.wait_menu_layout(state)
         if box[3] - box[1] != menu_height(layout):
             cls.close_menu()
             raise AssertionError(f"menu of {box[3] - box[1]} px, not the {state} layout {layout}")
