@@ -18,12 +18,14 @@ App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
 
 App::~App() {
   // closeApp has run: the loop has ended, unless it overran the 12 s that
-  // Shutdown gives it, in which case it is left to the end of the process.
+  // Shutdown gives it, in which case it is left to the end of the process
+  // together with the Recorder it uses.
   if (loop_.joinable()) {
     if (recorder_ && recorder_->signals().doneSet()) {
       loop_.join();
     } else {
       loop_.detach();
+      (void)recorder_.release();
     }
   }
   tray_.reset();
