@@ -1,12 +1,16 @@
 #include "app.h"
 
 #include "control.h"
+#include "coverage.h"
 #include "dialogs.h"
+#include "disk.h"
 #include "env.h"
 #include "files.h"
+#include "input.h"
 #include "log.h"
 #include "notice.h"
 #include "platform.h"
+#include "task.h"
 #include "tray.h"
 
 namespace gt {
@@ -17,6 +21,8 @@ App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
     : platform_(platform), clock_(clock), encoder_(encoder) {}
 
 App::~App() {
+  // The background tasks first: they use the Recorder.
+  tasks_.clear();
   // closeApp has run: the loop has ended, unless it overran the 12 s that
   // Shutdown gives it, in which case it is left to the end of the process
   // together with the Recorder it uses.
@@ -94,10 +100,24 @@ int App::run(const std::vector<std::string>& args) {
   activity_ = newActivityLog(settings.Folder);
 
   signalWatcher_ = std::thread([this] { stopOnSignal(); });
-  // The disk keeper, the two journals and the coverage summary start here.
+  startTasks(settings);
 
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
   return 0;
+}
+
+void App::startTasks(const Settings& settings) {
+  Recorder& recorder = *recorder_;
+  InputProbes& probes = platform_.probes();
+  const std::string folder = settings.Folder;
+  auto start = [this](std::function<void(Task&)> body) {
+    tasks_.push_back(std::make_unique<Task>(clock_));
+    tasks_.back()->start(std::move(body));
+  };
+  start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); });
+  start([&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
+  start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
+  start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
 }
 
 void App::startTrayAndLoop() {

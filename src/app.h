@@ -16,6 +16,7 @@ namespace gt {
 
 class EncoderRunner;
 class Platform;
+class Task;
 class Tray;
 
 inline constexpr const char* kProductName = "Gravador Tavu";
@@ -46,6 +47,7 @@ class App {
   Recorder* recorder() { return recorder_.get(); }
 
  private:
+  void startTasks(const Settings& settings);
   void startTrayAndLoop();
 
   Platform& platform_;
@@ -57,6 +59,8 @@ class App {
   ActivityLog activity_;
   std::once_flag closed_;
   std::thread signalWatcher_;
+  // The disk keeper, the two journals and the coverage summary.
+  std::vector<std::unique_ptr<Task>> tasks_;
 };
 
 }  // namespace gt

@@ -119,6 +119,14 @@ std::string tailBuffer::String() const {
   return data_.substr(begin, end - begin);
 }
 
+Time lastWrite(const std::string& folder) {
+  Time newest;
+  for (const FileEntry& f : listRecordings(folder)) {
+    if (newest.isZero() || before(newest, f.modified)) newest = f.modified;
+  }
+  return newest;
+}
+
 std::string microphoneIn(const std::string& listing) {
   std::vector<std::string> lines;
   size_t from = 0;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error.h"
+#include "times.h"
 
 namespace gt {
 
@@ -43,6 +45,23 @@ std::optional<uint64_t> fileSize(const std::string& path);
 bool fileExists(const std::string& path);
 Error renameReplace(const std::string& from, const std::string& to);
 Error removeFile(const std::string& path);
+
+// One recording as the folder lists it.
+struct FileEntry {
+  std::string path;  // folder joined with name
+  std::string name;
+  int64_t size = 0;
+  Time modified;
+};
+// The files directly in the folder whose names match *.mkv, not those in its
+// subfolders; nothing when the folder is missing or cannot be read. Sizes and
+// times are read by path: a listing can lag behind a file being written.
+// Files whose status cannot be read are left out.
+std::vector<FileEntry> listRecordings(const std::string& folder);
+
+// The free bytes on the folder's drive available to this user; nullopt when
+// they cannot be measured.
+std::optional<uint64_t> freeBytes(const std::string& folder);
 
 // A file kept open for appending, such as the log. Move-only owner.
 class AppendFile {

@@ -1,6 +1,8 @@
 // File operations on POSIX systems: used by the native build and its tests.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +128,33 @@ Error renameReplace(const std::string& from, const std::string& to) {
 Error removeFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return sysError("apagar", path, errno);
   return {};
+}
+
+std::vector<FileEntry> listRecordings(const std::string& folder) {
+  std::vector<FileEntry> found;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return found;  // a folder that cannot be listed holds nothing
+  while (const dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".mkv") != 0) continue;
+    FileEntry entry;
+    entry.name = name;
+    entry.path = joinPath(folder, name);
+    struct stat st {};
+    if (stat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    entry.size = static_cast<int64_t>(st.st_size);
+    entry.modified = localTime(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
+    found.push_back(std::move(entry));
+  }
+  closedir(dir);
+  return found;
+}
+
+std::optional<uint64_t> freeBytes(const std::string& folder) {
+  if (folder.find('\0') != std::string::npos) return std::nullopt;
+  struct statvfs st {};
+  if (statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 AppendFile::~AppendFile() { close(); }

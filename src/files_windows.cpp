@@ -27,6 +27,26 @@ Error writeAll(HANDLE h, const std::string& bytes, const std::string& path) {
 
 bool transient(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
 
+struct FindOwner {
+  HANDLE h;
+  ~FindOwner() {
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+};
+
+Time fromFileTime(const FILETIME& ft) {
+  // 100 ns units since 1601-01-01 UTC.
+  const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  const int64_t sinceUnix = static_cast<int64_t>(ticks) - 116444736000000000LL;
+  int64_t seconds = sinceUnix / 10000000;
+  int64_t rest = sinceUnix % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  return localTime(seconds, static_cast<int32_t>(rest * 100));
+}
+
 }  // namespace
 
 bool isNotFound(const Error& e) {
@@ -135,6 +155,34 @@ Error renameReplace(const std::string& from, const std::string& to) {
 Error removeFile(const std::string& path) {
   if (!DeleteFileW(wide(path).c_str())) return lastError("apagar " + path);
   return {};
+}
+
+std::vector<FileEntry> listRecordings(const std::string& folder) {
+  std::vector<FileEntry> found;
+  WIN32_FIND_DATAW data;
+  FindOwner find{FindFirstFileW(wide(joinPath(folder, "*.mkv")).c_str(), &data)};
+  if (find.h == INVALID_HANDLE_VALUE) return found;  // no recording, or no folder
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    FileEntry entry;
+    entry.name = win::narrow(data.cFileName);
+    entry.path = joinPath(folder, entry.name);
+    // The listing's own size and time are those of the writer's last close.
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(wide(entry.path).c_str(), GetFileExInfoStandard, &attributes)) continue;
+    entry.size = static_cast<int64_t>((static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) |
+                                      attributes.nFileSizeLow);
+    entry.modified = fromFileTime(attributes.ftLastWriteTime);
+    found.push_back(std::move(entry));
+  } while (FindNextFileW(find.h, &data));
+  return found;
+}
+
+std::optional<uint64_t> freeBytes(const std::string& folder) {
+  if (folder.find('\0') != std::string::npos) return std::nullopt;
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(wide(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
 }
 
 AppendFile::~AppendFile() { close(); }

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "error.h"
+#include "probes.h"
 #include "tray_host.h"
 
 namespace gt {
@@ -42,6 +43,8 @@ class Platform {
   virtual void openFolder(const std::string& path) = 0;
   // Time since the last keyboard or mouse input; 0 when unknown.
   virtual Duration idleDuration() = 0;
+  // Mouse, cursor, key-press and foreground-window probes for the journals.
+  virtual InputProbes& probes() = 0;
 
   // Occupies the calling task with the tray's run loop. onReady runs once on
   // a task of its own after the tray exists; onExit runs once when the tray

@@ -4,7 +4,7 @@
 
 #include "cmdline.h"
 #include "files.h"
-#include "probes.h"
+#include "activity_windows.h"
 #include "toast_windows.h"
 
 namespace gt {
@@ -110,6 +110,8 @@ void WindowsPlatform::openFolder(const std::string& path) {
 }
 
 Duration WindowsPlatform::idleDuration() { return gt::idleDuration(); }
+
+InputProbes& WindowsPlatform::probes() { return systemProbes(); }
 
 void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void()> onExit) {
   onExit_ = std::move(onExit);

@@ -22,6 +22,7 @@ class WindowsPlatform final : public Platform {
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override;
   Duration idleDuration() override;
+  InputProbes& probes() override;
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override;
   TrayHost& tray() override;

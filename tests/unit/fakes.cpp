@@ -98,6 +98,52 @@ Time at(int year, int month, int day, int hour, int minute, int second) {
   return fromLocalCivil(year, month, day, hour, minute, second);
 }
 
+MouseButtons FakeProbes::mouseButtons() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return buttons_;
+}
+
+ScreenFraction FakeProbes::cursorOnRecordedScreen() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cursor_;
+}
+
+Duration FakeProbes::sinceKeyPress() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return sinceKey_;
+}
+
+ForegroundWindow FakeProbes::activeWindow() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++windowLooks_;
+  return window_;
+}
+
+void FakeProbes::setButtons(bool left, bool right) {
+  std::lock_guard<std::mutex> lock(mu_);
+  buttons_ = MouseButtons{left, right};
+}
+
+void FakeProbes::setCursor(ScreenFraction f) {
+  std::lock_guard<std::mutex> lock(mu_);
+  cursor_ = f;
+}
+
+void FakeProbes::setSinceKeyPress(Duration d) {
+  std::lock_guard<std::mutex> lock(mu_);
+  sinceKey_ = d;
+}
+
+void FakeProbes::setWindow(const std::string& program, const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  window_ = ForegroundWindow{program, title};
+}
+
+int FakeProbes::windowLooks() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return windowLooks_;
+}
+
 MessageBoxAnswer FakePlatform::messageBox(const std::string& text, uint32_t buttons) {
   std::lock_guard<std::mutex> lock(mu_);
   boxes.emplace_back(text, buttons);
@@ -324,6 +370,13 @@ void setEnv(const std::string& name, const std::string& value) {
 #else
   setenv(name.c_str(), value.c_str(), 1);
 #endif
+}
+
+void ageFile(const std::string& path, Duration age) {
+  namespace fs = std::filesystem;
+  const fs::path p(std::u8string(path.begin(), path.end()));
+  fs::last_write_time(p, fs::file_time_type::clock::now() -
+                             std::chrono::duration_cast<fs::file_time_type::duration>(age));
 }
 
 std::string readAll(const std::string& path) {

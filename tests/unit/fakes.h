@@ -89,6 +89,29 @@ class FakeTray final : public TrayHost {
   int quits_ = 0;
 };
 
+// Probes whose readings a test sets; their calls are counted.
+class FakeProbes final : public InputProbes {
+ public:
+  MouseButtons mouseButtons() override;
+  ScreenFraction cursorOnRecordedScreen() override;
+  Duration sinceKeyPress() override;
+  ForegroundWindow activeWindow() override;
+
+  void setButtons(bool left, bool right);
+  void setCursor(ScreenFraction f);
+  void setSinceKeyPress(Duration d);
+  void setWindow(const std::string& program, const std::string& title);
+  int windowLooks();
+
+ private:
+  std::mutex mu_;
+  MouseButtons buttons_;
+  ScreenFraction cursor_{0.5, 0.5, true};
+  Duration sinceKey_ = std::chrono::hours(1);
+  ForegroundWindow window_;
+  int windowLooks_ = 0;
+};
+
 // A platform whose answers a test chooses and whose calls it can read back.
 class FakePlatform final : public Platform {
  public:
@@ -98,12 +121,14 @@ class FakePlatform final : public Platform {
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override { opened.push_back(path); }
   Duration idleDuration() override { return idle.load(); }
+  InputProbes& probes() override { return fakeProbes; }
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override {}
   TrayHost& tray() override { return fakeTray; }
   void showNotification(const std::string& title, const std::string& body) override;
 
   FakeTray fakeTray;
+  FakeProbes fakeProbes;
   std::vector<std::pair<std::string, std::string>> notifications();
   bool waitForTermination() override;
   void cancelTerminationWait() override;
@@ -161,6 +186,8 @@ class TempDir {
 void setEnv(const std::string& name, const std::string& value);
 
 std::string readAll(const std::string& path);
+// Sets a file's modification time to that long before the machine's now.
+void ageFile(const std::string& path, Duration age);
 void writeAll(const std::string& path, const std::string& bytes);
 
 }  // namespace gt::test

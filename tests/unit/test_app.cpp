@@ -45,6 +45,11 @@ class Start : public ::testing::Test {
   // Runs the program; the supervision loop counts as ended once the tray runs.
   int run(std::vector<std::string> args, App& app) {
     platform.duringTray = [&] {
+      // The activity journal's task writes its opening line on its own
+      // thread; wait for it so that the order of the lines is known.
+      for (int i = 0; i < 2000 && readAll(journal()).find("(app aberto") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       if (duringTray) duringTray(app);
     };
     return app.run(args);
@@ -117,7 +122,20 @@ TEST_F(Start, FirstStartShowsTheNoticeAndOkTurnsOn) {
   EXPECT_TRUE(on);
   ASSERT_FALSE(log.lines().empty());
   EXPECT_EQ(log.lines()[0], "Gravador Tavu 1.5.0 iniciando");
-  EXPECT_EQ(readAll(journal()), "14:05:00\t(app fechado)\n");
+  EXPECT_EQ(readAll(journal()), "14:05:00\t(app aberto, versão 1.5.0)\n14:05:00\t(app fechado)\n");
+}
+
+TEST_F(Start, TheDiskKeeperMakesItsFirstPassAtOnce) {
+  ASSERT_FALSE(createDirectories(recordings()));
+  const std::string empty = joinPath(recordings(), "Zé 2026-03-03 10-00-00.mkv");
+  writeAll(empty, "");
+  test::ageFile(empty, std::chrono::hours(24 * 400));  // long before the clock's 14:05
+  duringTray = [&](App&) {
+    for (int i = 0; i < 2000 && fileExists(empty); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  run({"gravador-tavu.exe", "--reaberto"});
+  EXPECT_FALSE(fileExists(empty));
+  EXPECT_TRUE(log.contains("apagou gravação vazia: Zé 2026-03-03 10-00-00.mkv"));
 }
 
 TEST_F(Start, CancelStartsOffWithTodayAsTheReminderDay) {
@@ -257,7 +275,7 @@ TEST_F(Start, TerminationClosesOnceWithTheSystemReason) {
   run({"gravador-tavu.exe", "--reaberto"});
   EXPECT_TRUE(log.contains("encerrado pelo sistema"));
   // The tray's own exit came after and found the close already done.
-  EXPECT_EQ(readAll(journal()), "14:05:00\t(app fechado pelo sistema)\n");
+  EXPECT_EQ(readAll(journal()), "14:05:00\t(app aberto, versão 1.5.0)\n14:05:00\t(app fechado pelo sistema)\n");
 }
 
 }  // namespace

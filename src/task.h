@@ -1,0 +1,53 @@
+// A background task of the program: one thread that runs until the process
+// ends or its owner stops it, sleeping on the program's clock between passes.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "clock.h"
+
+namespace gt {
+
+class Task {
+ public:
+  explicit Task(Clock& clock) : clock_(clock) {}
+  // Stops the task and joins its thread.
+  ~Task();
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+
+  // Runs body on a thread of its own; body returns when sleep says so.
+  void start(std::function<void(Task&)> body);
+  // Sleeps for d on the clock; false as soon as the task is asked to stop.
+  bool sleep(Duration d);
+  // Asks the task to stop, wakes it and waits for its thread to end.
+  void stop();
+
+  Clock& clock() { return clock_; }
+
+ private:
+  Clock& clock_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// A ticker on a task: ticks at start + k × period. A tick that comes while
+// the previous one is still being handled is skipped, not caught up.
+class Ticker {
+ public:
+  Ticker(Task& task, Duration period) : task_(task), period_(period), next_(task.clock().monotonic() + period) {}
+  // Sleeps until the next tick; false when the task is asked to stop.
+  bool next();
+
+ private:
+  Task& task_;
+  const Duration period_;
+  Duration next_;
+};
+
+}  // namespace gt
