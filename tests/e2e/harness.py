@@ -77,6 +77,19 @@ class Desktop:
         return buttons
 
     @staticmethod
+    def window_rect(title):
+        """The window's (left, top, right, bottom) on the desktop, or None."""
+        try:
+            r = wine(PROBE, "window", title, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
+        for line in r.stdout.decode("utf-8", "replace").splitlines() if r.returncode == 0 else []:
+            parts = line.split("\t")
+            if parts[0] == "window":
+                return tuple(int(p) for p in parts[1:5])
+        return None
+
+    @staticmethod
     def window_text(title=CAPTION):
         try:
             r = wine(PROBE, "text", title, timeout=20)
