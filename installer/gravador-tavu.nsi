@@ -88,7 +88,7 @@ Var PreviousDir     ; where an earlier installation lives
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW HideStartOffer
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "O ${APP} será fechado e removido deste computador, junto com a abertura automática no login e o atalho do menu Iniciar.$\r$\n$\r$\nAs gravações, os diários e as configurações NÃO serão apagados."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "O ${APP} será fechado e removido deste computador, com a abertura automática no login e o atalho do menu Iniciar. As gravações, os diários e as configurações NÃO serão apagados."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "O ${APP} foi removido"
