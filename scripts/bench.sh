@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Benchmarks (figures, not tests): one recording session under Wine.
+# Benchmarks (figures, not tests): one recording session under Wine, then
+# the cost of the journals' sampling with the real probes.
 # Usage: scripts/bench.sh [minutes]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,5 +9,7 @@ scripts/build.sh windows
 work=$(mktemp -d /tmp/gravador-bench.XXXXXX)
 source scripts/wine-env.sh "$work/wine"
 GT_BUILD="$PWD/build/windows" python3 tests/bench/bench_recording.py "${1:-3}"
+echo "journals, with the real probes:"
+wine build/windows/tests/bench/bench_journals.exe
 wineserver -k 2>/dev/null || true
 rm -rf "$work"

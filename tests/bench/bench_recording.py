@@ -72,6 +72,8 @@ def main():
               f"peak memory {peak_rss_mib(program):.1f} MiB")
         print(f"encoder: {encoder_cpu:.2f} s CPU ({100 * encoder_cpu / elapsed:.2f} % of one core), "
               f"peak memory {peak_rss_mib(encoder):.1f} MiB")
+        print(f"per hour of recording: program {program_cpu * 3600 / elapsed:.1f} s CPU (all its tasks), "
+              f"encoder {encoder_cpu * 3600 / elapsed:.1f} s CPU")
 
         # From the click on "Pausar 15 minutos" to the encoder having exited.
         clicked = Desktop.click_menu_item("Pausar 15 minutos", "recording")
