@@ -31,8 +31,9 @@ class StartNotice(ProgramTest):
         self.assertEqual(self.app.wait(timeout=40), 0)
         self.assertIn("encerrado pelo sistema", self.app.log_messages())
         lines = self.app.journal().splitlines()
-        self.assertEqual(len(lines), 1)
-        self.assertRegex(lines[0], r"^\d\d:\d\d:\d\d\t\(app fechado pelo sistema\)$")
+        self.assertRegex(lines[0], r"^\d\d:\d\d:\d\d\t\(app aberto, versão 1\.5\.0\)$")
+        self.assertRegex(lines[-1], r"^\d\d:\d\d:\d\d\t\(app fechado pelo sistema\)$")
+        self.assertEqual(sum("(app aberto" in line for line in lines), 1)
 
     def test_cancel_starts_off_with_todays_reminder_day(self):
         self.app.start()
