@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one preset ("native" or "windows"); the Windows build gets the
-# encoder beside the program as gravador-tavu-ffmpeg.exe.
+# encoder beside the program as gravador-tavu-ffmpeg.exe, and the installer
+# build/windows/installer/GravadorTavu-1.5.0-setup.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=$1
@@ -9,4 +10,11 @@ cmake --build --preset "$preset"
 if [ "$preset" = windows ]; then
   cmp -s .cache/ffmpeg/ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe ||
     cp .cache/ffmpeg/ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe
+  # The installer comes with the build (installer/CMakeLists.txt); a build
+  # folder configured before makensis was installed learns of it here.
+  setup=build/windows/installer/GravadorTavu-1.5.0-setup.exe
+  if [ ! -f "$setup" ] && command -v makensis >/dev/null; then
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows
+  fi
 fi
