@@ -116,6 +116,7 @@ void App::startTasks(const Settings& settings) {
   };
   start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); });
   start([&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
+  activityTask_ = tasks_.back().get();
   start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
   start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
 }
@@ -126,6 +127,9 @@ void App::startTrayAndLoop() {
 
 void App::closeApp(const std::string& reason) {
   std::call_once(closed_, [&] {
+    // The closing line is the journal's last: its task ends first, or it
+    // could still write the window that was in front while recording.
+    if (activityTask_ != nullptr) activityTask_->stop();
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown();
   });

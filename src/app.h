@@ -61,6 +61,7 @@ class App {
   std::thread signalWatcher_;
   // The disk keeper, the two journals and the coverage summary.
   std::vector<std::unique_ptr<Task>> tasks_;
+  Task* activityTask_ = nullptr;  // one of tasks_
 };
 
 }  // namespace gt

@@ -41,6 +41,14 @@ class Start : public ::testing::Test {
   std::string data(const std::string& name) { return joinPath(joinPath(joinPath(dir.path(), "Dados Locais"), "GravadorTavu"), name); }
   std::string recordings() { return joinPath(joinPath(dir.path(), "Perfil do Zé"), "Gravador Tavu"); }
   std::string journal() { return joinPath(recordings(), "Zé 2026-03-03 atividade.txt"); }
+  // The opening line first and the closing line last; window lines of the
+  // recording may stand between them.
+  void expectJournal(const std::string& closing) {
+    const std::string text = readAll(journal());
+    EXPECT_EQ(text.rfind("14:05:00\t(app aberto, versão 1.5.0)\n", 0), 0u) << text;
+    const std::string last = "14:05:00\t" + closing + "\n";
+    EXPECT_TRUE(text.size() > last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
+  }
 
   // Runs the program; the supervision loop counts as ended once the tray runs.
   int run(std::vector<std::string> args, App& app) {
@@ -122,7 +130,7 @@ TEST_F(Start, FirstStartShowsTheNoticeAndOkTurnsOn) {
   EXPECT_TRUE(on);
   ASSERT_FALSE(log.lines().empty());
   EXPECT_EQ(log.lines()[0], "Gravador Tavu 1.5.0 iniciando");
-  EXPECT_EQ(readAll(journal()), "14:05:00\t(app aberto, versão 1.5.0)\n14:05:00\t(app fechado)\n");
+  expectJournal("(app fechado)");
 }
 
 TEST_F(Start, TheDiskKeeperMakesItsFirstPassAtOnce) {
@@ -275,7 +283,7 @@ TEST_F(Start, TerminationClosesOnceWithTheSystemReason) {
   run({"gravador-tavu.exe", "--reaberto"});
   EXPECT_TRUE(log.contains("encerrado pelo sistema"));
   // The tray's own exit came after and found the close already done.
-  EXPECT_EQ(readAll(journal()), "14:05:00\t(app aberto, versão 1.5.0)\n14:05:00\t(app fechado pelo sistema)\n");
+  expectJournal("(app fechado pelo sistema)");
 }
 
 }  // namespace
