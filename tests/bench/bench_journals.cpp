@@ -6,6 +6,7 @@
 //   wine build/windows/tests/bench/bench_journals.exe
 #include "win_windows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -48,18 +49,26 @@ Cost measure(int calls, F&& call) {
               static_cast<double>(allocations.load() - a0) / calls};
 }
 
-// Ticks of a task's ticker on the real clock in a few seconds.
-int ticksIn(gt::Duration period, double seconds) {
+// Ticks of a task's ticker on the real clock in a few seconds, and the CPU
+// time its thread spent waking up.
+struct Wakeups {
+  int ticks;
+  double cpuSeconds;
+};
+Wakeups ticksIn(gt::Duration period, double seconds) {
   std::atomic<int> ticks{0};
+  std::atomic<double> cpu{0};
   {
     gt::Task task(gt::systemClock());
     task.start([&](gt::Task& t) {
+      const double c0 = threadCpuSeconds();
       gt::Ticker ticker(t, period);
       while (ticker.next()) ++ticks;
+      cpu = threadCpuSeconds() - c0;
     });
     Sleep(static_cast<DWORD>(seconds * 1000));
   }
-  return ticks.load();
+  return Wakeups{ticks.load(), cpu.load()};
 }
 
 }  // namespace
@@ -98,7 +107,9 @@ int main() {
               sample.cpuPerCall * samplesPerHour, pass.cpuPerCall * passesPerHour);
   std::printf("allocations per second: sampling %.1f, activity journal %.1f\n", sample.allocsPerCall / 0.030,
               pass.allocsPerCall);
-  std::printf("wakeups on the real clock in 5.5 s: 30 ms sampler %d, 1 s ticker %d\n",
-              ticksIn(std::chrono::milliseconds(30), 5.5), ticksIn(std::chrono::seconds(1), 5.5));
+  const Wakeups sampler = ticksIn(std::chrono::milliseconds(30), 5.5);
+  const Wakeups journal = ticksIn(std::chrono::seconds(1), 5.5);
+  std::printf("wakeups on the real clock in 5.5 s: 30 ms sampler %d (%.1f us CPU each), 1 s ticker %d\n",
+              sampler.ticks, sampler.cpuSeconds * 1e6 / std::max(sampler.ticks, 1), journal.ticks);
   return 0;
 }

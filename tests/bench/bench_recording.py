@@ -20,7 +20,9 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def pids(name):
-    """Processes whose program (first command-line word) ends with name."""
+    """Processes of this Wine prefix whose program (first command-line word)
+    ends with name; other prefixes may run copies of their own."""
+    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -28,9 +30,11 @@ def pids(name):
         try:
             with open(f"/proc/{entry}/cmdline", "rb") as f:
                 program = f.read().split(b"\0")[0].decode("utf-8", "replace")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
         except OSError:
             continue
-        if program.replace("\\", "/").endswith("/" + name):
+        if program.replace("\\", "/").endswith("/" + name) and prefix in environment:
             found.append(int(entry))
     return found
 
