@@ -81,6 +81,7 @@ Var PreviousDir     ; where an earlier installation lives
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "O ${APP} está instalado"
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_TEXT "Ele abre sozinho a cada login e fica no ícone perto do relógio, onde você pausa, desliga e fecha.$\r$\n$\r$\nAs gravações ficam na pasta $\"Gravador Tavu$\" do seu perfil ($PROFILE\Gravador Tavu), a menos que a configuração indique outra."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Abrir o ${APP} agora"

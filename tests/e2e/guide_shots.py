@@ -22,6 +22,7 @@ os.environ["WINEPREFIX"] = os.path.join(work, "wine")
 
 import harness  # noqa: E402 (after the environment it reads)
 from harness import BUILD, PROBE, Desktop, wait_for, wine  # noqa: E402
+from test_installer import press  # noqa: E402
 
 SETUP = os.path.join(BUILD, "installer", "GravadorTavu-1.5.0-setup.exe")
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "img")
@@ -37,7 +38,10 @@ def window_box(title):
     """The window's rectangle, trying the title with the space that the
     installer's standard pages add."""
     for t in (title, title + " "):
-        r = wine(PROBE, "window", t, timeout=20)
+        try:
+            r = wine(PROBE, "window", t, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None  # a busy machine: asked again
         for line in r.stdout.decode("utf-8", "replace").splitlines():
             parts = line.split("\t")
             if parts[0] == "window":
@@ -62,12 +66,19 @@ def window_step(title, name, button):
     time.sleep(1)  # drawn
     shoot(name, found[1])
     if button:
-        Desktop.click_button(button, found[0])
+        press(found[0], button)
+
+
+def has_button(title, text):
+    return any(text in (Desktop.window(t) or {}) for t in (title, title + " "))
 
 
 def menu_shot(name, state):
     box = Desktop.wait_menu_layout(state)
-    time.sleep(1)
+    # The pointer away from the icon, whose tooltip would hide the menu's
+    # last item, and off the items, which it would light up.
+    harness.xdotool("mousemove", box[0] - 60, box[1] + 20)
+    time.sleep(1.5)
     # The menu and the icon it belongs to, at the taskbar's right end.
     shoot(name, (box[0], box[1], 1280, 720), margin=12)
     Desktop.close_menu()
@@ -80,12 +91,12 @@ def main():
     for key, name, value in [(r"HKCU\Software\Wine\Explorer", "Desktop", "shell"),
                              (r"HKCU\Software\Wine\Explorer\Desktops", "shell", "1280x720")]:
         wine("reg", "add", key, "/v", name, "/d", value, "/f", check=True)
+    quiet("cmd", "/c", "exit")  # the virtual desktop up first
     try:
         subprocess.Popen(["wine", SETUP], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window_step(INSTALLER, "instalador-1-boas-vindas", "&Próximo >")
         window_step(INSTALLER, "instalador-2-pasta", "&Instalar")
-        wait_for(lambda: "&Concluir" in (Desktop.window(INSTALLER) or {}) or
-                 "&Concluir" in (Desktop.window(INSTALLER + " ") or {}), 120, what="the installer's last page")
+        wait_for(lambda: has_button(INSTALLER, "&Concluir"), 120, what="the installer's last page")
         window_step(INSTALLER, "instalador-3-fim", "&Concluir")  # starts the program
         window_step(harness.CAPTION, "aviso-de-inicio", "OK")
         menu_shot("menu-gravando", "recording")
@@ -97,8 +108,11 @@ def main():
         uninstaller = os.path.join(profile, "AppData", "Local", "Programs", "Gravador Tavu", "desinstalar.exe")
         quiet(uninstaller)
         window_step(UNINSTALLER, "desinstalador-1-confirmar", "&Desinstalar")
-        wait_for(lambda: "&Concluir" in (Desktop.window(UNINSTALLER) or {}), 120, what="the uninstaller's end")
+        wait_for(lambda: has_button(UNINSTALLER, "&Concluir"), 120, what="the uninstaller's last page")
         window_step(UNINSTALLER, "desinstalador-2-fim", "&Concluir")
+    except BaseException:
+        print("left as it was:", Desktop.screenshot("guia-falha"))
+        raise
     finally:
         subprocess.run(["wineserver", "-k"], capture_output=True, timeout=60)
         shutil.rmtree(work, ignore_errors=True)

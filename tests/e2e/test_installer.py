@@ -150,6 +150,23 @@ def uninstaller_title():
     return None
 
 
+def press(title, button, timeout=60):
+    """Clicks the button until it is gone (the next page or the window's
+    end): a click that comes while the page is still being set up is lost."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        buttons = Desktop.window(title)
+        if buttons is None or button not in buttons:
+            return
+        Desktop.click(*buttons[button])
+        try:
+            wait_for(lambda: button not in (Desktop.window(title) or {}), 5, what=button)
+            return
+        except AssertionError:
+            pass  # clicked again
+    raise AssertionError(f"{button!r} did not take")
+
+
 def install(*args):
     """Runs the installer silently to its end; returns its exit status."""
     return quiet(SETUP, "/S", *args)
@@ -263,7 +280,7 @@ class Install(InstallerTest):
         wait_for(self.running_installed, 60, what="the installed program running")
         text = wait_for(Desktop.window_text, 60, what="the start notice")
         self.assertIn(self.user.windows_profile + "\\Gravador Tavu", text)
-        Desktop.click_button("OK")
+        press(harness.CAPTION, "OK")
         self.user.wait_log_count('gravando (microfone: "")', 1)
         self.assertEqual(read(self.user.file("estado.json")), ON)
         self.assertTrue(os.path.isdir(self.user.recordings))
@@ -298,7 +315,7 @@ class Install(InstallerTest):
         wait_for(lambda: "já está aberta" in (Desktop.window_text(title) or ""), 60, what="the second's message")
         self.assertIn("A instalação ou a desinstalação do Gravador Tavu já está aberta. Termine-a antes de começar "
                       "outra.", Desktop.window_text(title))
-        Desktop.click_button("OK", title)
+        press(title, "OK")
         self.assertEqual(second.wait(timeout=60), 2)
         self.assertEqual(install(), 2, "a silent one ends too")
         self.assertFalse(os.path.exists(self.user.programs))
@@ -353,7 +370,7 @@ class UpdateAndRemove(InstallerTest):
         title = wait_for(uninstaller_title, 60, what="the uninstaller")
         self.assertIn("As gravações, os diários e as configurações NÃO serão apagados.", Desktop.window_text(title))
         Desktop.screenshot("desinstalador")
-        Desktop.click_button("&Desinstalar", title)
+        press(title, "&Desinstalar")
         # Its last page (its text is drawn by controls the probe cannot
         # read; the screenshot shows it).
         wait_for(lambda: "&Concluir" in (Desktop.window(uninstaller_title() or "-") or {}), 120,
@@ -361,7 +378,7 @@ class UpdateAndRemove(InstallerTest):
         title = uninstaller_title()
         self.assertEqual(processes("gravador-tavu.exe"), [])
         Desktop.screenshot("desinstalador-fim")
-        Desktop.click_button("&Concluir", title)
+        press(title, "&Concluir")
         wait_for(lambda: not processes("un.exe"), 60, what="the uninstaller to end")
         wait_for(lambda: not os.path.exists(self.user.programs), 60, what="the program folder gone")
         self.assert_removed()
@@ -390,7 +407,7 @@ class UpdateAndRemove(InstallerTest):
         self.assertIsNotNone(Desktop.window(), "the notice is still waiting for the person")
         self.assertIsNone(copy.poll())
 
-        Desktop.click_button("OK")
+        press(harness.CAPTION, "OK")
         self.wait_recording()
         self.assertEqual(install(), 0)
         self.wait_recording(count=2)
