@@ -181,6 +181,7 @@ class InstallerTest(unittest.TestCase):
     def setUp(self):
         self.user = User()
         self.started = []
+        self.other_folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Programas", "GravadorTavu")
 
     def tearDown(self):
         if processes("gravador-tavu.exe"):
@@ -198,7 +199,7 @@ class InstallerTest(unittest.TestCase):
         for path in (self.user.shortcut,):
             if os.path.exists(path):
                 os.remove(path)
-        for folder in (self.user.programs, self.user.data, self.user.recordings,
+        for folder in (self.user.programs, self.other_folder, self.user.data, self.user.recordings,
                        os.path.join(work, "disco D", "Gravações")):
             shutil.rmtree(folder, ignore_errors=True)
 
@@ -301,6 +302,23 @@ class Install(InstallerTest):
         self.assert_installed()
         self.wait_recording()
         self.assert_kept(kept)
+
+    def test_installing_into_another_folder_leaves_no_copy_behind(self):
+        self.assertEqual(install("/NAOINICIAR"), 0)
+        other = "C:\\Programas\\GravadorTavu"  # /D= takes no quotes, so no space
+        self.assertEqual(install("/NAOINICIAR", "/D=" + other), 0)
+        self.assertFalse(os.path.exists(self.user.programs), "the earlier copy is removed")
+        self.assertTrue(os.path.isfile(os.path.join(self.other_folder, "gravador-tavu.exe")))
+        self.assertEqual(registry(RUN_KEY)["Gravador Tavu"], f'"{other}\\gravador-tavu.exe"')
+        self.assertEqual(registry(UNINSTALL_KEY)["InstallLocation"], other)
+        # The next update goes where the program now is.
+        self.assertEqual(install("/NAOINICIAR"), 0)
+        self.assertFalse(os.path.exists(self.user.programs))
+        self.assertEqual(registry(RUN_KEY)["Gravador Tavu"], f'"{other}\\gravador-tavu.exe"')
+        self.assertEqual(quiet(os.path.join(self.other_folder, "desinstalar.exe"), "/S"), 0)
+        wait_for(lambda: not processes("un.exe") and not os.path.exists(self.other_folder), 120, step=1,
+                 what="the uninstaller to end")
+        self.assertNotIn("Gravador Tavu", registry(RUN_KEY) or {})
 
     def test_a_second_installer_while_one_is_open_ends_with_a_message(self):
         title = "Instalação do Gravador Tavu 1.5.0"
