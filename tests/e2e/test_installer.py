@@ -15,6 +15,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -208,7 +209,14 @@ class InstallerTest(unittest.TestCase):
     def uninstall(self, *args):
         """The uninstaller as Windows runs it: it copies itself away (Un.exe),
         starts that copy and ends at once. Waits for the copy to end."""
-        self.assertEqual(quiet(os.path.join(self.user.programs, "desinstalar.exe"), *args), 0)
+        for _ in range(2):
+            # Seen once in a loaded run: the launcher (NSIS's code, before any
+            # of ours runs) ended with 2 without starting its copy.
+            status = quiet(os.path.join(self.user.programs, "desinstalar.exe"), *args)
+            if status == 0:
+                break
+            print(f"the uninstaller's launcher ended with {status}: once more", file=sys.stderr)
+        self.assertEqual(status, 0)
         wait_for(lambda: not processes("un.exe"), 120, step=1, what="the uninstaller to end")
 
     def prepare(self, folder=None, estado=ON):
