@@ -14,29 +14,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from harness import Desktop, Program, wait_for  # noqa: E402
+from harness import Desktop, Program, wait_for, wine_processes  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def pids(name):
-    """Processes of this Wine prefix whose program (first command-line word)
-    ends with name; other prefixes may run copies of their own."""
-    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                program = f.read().split(b"\0")[0].decode("utf-8", "replace")
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                environment = f.read().split(b"\0")
-        except OSError:
-            continue
-        if program.replace("\\", "/").endswith("/" + name) and prefix in environment:
-            found.append(int(entry))
-    return found
+    """Processes of this Wine prefix whose program is name."""
+    return [pid for pid, _ in wine_processes(name)]
 
 
 def cpu_seconds(pid):

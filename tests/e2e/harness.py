@@ -53,6 +53,27 @@ def read(path, default=None):
         return default
 
 
+def wine_processes(name):
+    """(pid, program) of the running processes of this Wine prefix whose
+    program file is `name`, without regard to case. Wine runs each Windows
+    process as a Linux one; other prefixes may run copies of their own."""
+    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                program = f.read().split(b"\0")[0].decode("utf-8", "replace")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if program.replace("/", "\\").rsplit("\\", 1)[-1].lower() == name.lower() and prefix in environment:
+            found.append((int(entry), program))
+    return found
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30)
 

@@ -21,7 +21,7 @@ import time
 import unittest
 
 import harness
-from harness import BUILD, PROGRAM, Desktop, read, wait_for, wine, windows_path
+from harness import BUILD, PROGRAM, Desktop, read, wait_for, wine, wine_processes, windows_path
 
 SETUP = os.path.join(BUILD, "installer", "GravadorTavu-1.5.0-setup.exe")
 USER = "José Tavu Gonçalves"
@@ -113,22 +113,8 @@ def registry(key):
 
 def processes(name):
     """Windows paths of the running processes of this prefix whose program
-    is `name` (Wine runs each Windows process as a Linux one)."""
-    prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"]).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                program = f.read().split(b"\0")[0].decode("utf-8", "replace")
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                environment = f.read().split(b"\0")
-        except OSError:
-            continue
-        if program.lower().endswith("\\" + name) and prefix in environment:
-            found.append(program)
-    return found
+    is `name`."""
+    return [program for _, program in wine_processes(name)]
 
 
 def digest(path):

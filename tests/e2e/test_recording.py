@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, ProgramTest, menu_height, menu_layout, read, wait_for, wine
+from harness import Desktop, ProgramTest, menu_height, menu_layout, read, wait_for, wine, wine_processes
 
 ON = '{\n  "ligado": true\n}'
 
@@ -21,23 +21,8 @@ def probe(path):
 
 
 def encoders():
-    """Encoder processes running in this test's Wine prefix (Wine runs each
-    Windows process as a Linux one)."""
-    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
-    count = 0
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                program = f.read().split(b"\0")[0]
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                environment = f.read().split(b"\0")
-        except OSError:
-            continue
-        if program.endswith(b"gravador-tavu-ffmpeg.exe") and prefix in environment:
-            count += 1
-    return count
+    """Encoder processes running in this test's Wine prefix."""
+    return len(wine_processes("gravador-tavu-ffmpeg.exe"))
 
 
 class Recording(ProgramTest):
