@@ -35,7 +35,7 @@ ffmpeg=.cache/ffmpeg/ffmpeg.exe
 if [ ! -s "$ffmpeg" ]; then
   echo "setup: fetching the Windows FFmpeg"
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
+  (cd "$tmp" && npm pack --loglevel=error @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
   mkdir -p "$(dirname "$ffmpeg")"
   mv "$tmp/package/ffmpeg.exe" "$ffmpeg"
   rm -rf "$tmp"
