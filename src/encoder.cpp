@@ -29,7 +29,11 @@ constexpr std::string_view kVideoHeader = "DirectShow video devices";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string exitText(int status) { return status == 0 ? "<nil>" : "exit status " + std::to_string(status); }
+// Windows exit codes are unsigned: a crash is 3221225477 (0xC0000005), not a
+// negative number.
+std::string exitText(int status) {
+  return status == 0 ? "<nil>" : "exit status " + std::to_string(static_cast<uint32_t>(status));
+}
 
 // The exit of one child, handed from the task that waits for it to the task
 // that watches it.

@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
     if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
     return 1;
   }
-  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) return std::atoi(status.c_str());
+  // Taken as unsigned, so that a Windows status such as 3221225477 fits.
+  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) {
+    return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));
+  }
 
   std::atomic<bool> stop{false};
   std::thread writer;
