@@ -133,6 +133,44 @@ TEST(WindowsTrayClicks, AClickReachesOnlyAReaderThatWaits) {
   EXPECT_EQ(tray.waitClick(), kNoItem);
 }
 
+// While the shell works on our icon, the window's task may handle messages
+// sent to our window and the other tasks change the tray: none of them may
+// wait for the shell. The shell gets its own copy of the icon.
+TEST(WindowsTrayIcon, TheShellIsCalledWithoutTheTraysLock) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  WindowsTray tray;
+  const MenuItem item = tray.addCheckbox("Gravar o microfone", "", true);
+  std::thread other;
+  std::atomic<bool> otherDone{false};
+  bool doneWhileShellWorked = false, iconStillValid = false;
+  int calls = 0;
+  tray.setShellNotify([&](DWORD message, NOTIFYICONDATAW* data) {
+    if (message != NIM_ADD || calls++ > 0) return TRUE;
+    other = std::thread([&] {
+      tray.setIcon(iconBytes(Icon::Paused));  // destroys the icon the shell was handed
+      tray.setTooltip("Gravador Tavu: Pausado até 15:00");
+      (void)tray.checked(item);
+      otherDone = true;
+    });
+    for (int i = 0; i < 1000 && !otherDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    doneWhileShellWorked = otherDone;
+    ICONINFO info{};
+    iconStillValid = GetIconInfo(data->hIcon, &info) != FALSE;
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    return TRUE;
+  });
+  bool shown = false;
+  tray.attach(window, [&] { shown = true; }, [] {});
+  other.join();
+  EXPECT_TRUE(doneWhileShellWorked);
+  EXPECT_TRUE(iconStillValid);
+  EXPECT_TRUE(shown);
+  tray.detach();
+  DestroyWindow(window);
+}
+
 // Needs the notification area of Wine's desktop shell (the prefix's
 // "Desktop" setting); the ready callback comes only once the icon exists.
 TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
