@@ -237,11 +237,13 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
   }
 
   // The graceful stop: q makes the encoder finish the file and exit. A failed
-  // write changes nothing; the time limit still ends the child.
+  // write changes nothing; the time limit still ends the child, sooner when
+  // the process itself is about to be ended.
   (void)child->writeInput("q");
   {
+    const Duration grace = std::clamp(signals.quitDeadline() - clock.monotonic(), Duration::zero(), kStopGrace);
     std::unique_lock<std::mutex> lock(slot.mu);
-    clock.waitFor(lock, slot.cv, kStopGrace, [&slot] { return slot.exited; });
+    clock.waitFor(lock, slot.cv, grace, [&slot] { return slot.exited; });
   }
   wait.finish();
   return RunOutcome{true, Error()};

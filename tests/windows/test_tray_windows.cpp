@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fakes.h"
 #include "icons.h"
 #include "log.h"
 #include "platform_windows.h"
@@ -102,6 +103,37 @@ TEST_F(Toast, ShowNotificationNeverWaitsForPowerShell) {
   // The toast's own task finishes later.
   for (int i = 0; i < 300 && readFile(out_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(readFile(out_), toastScript("Voltou a gravar", "corpo"));
+}
+
+// A toast's task must not outlive the platform: the program's log and the
+// rest of what it uses are gone after it.
+TEST_F(Toast, ToastsEndWithThePlatform) {
+  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "1500");
+  setEnv("GT_FAKE_POWERSHELL_EXIT", "3");
+  {
+    WindowsPlatform platform;
+    platform.showNotification("Voltou a gravar", "corpo");
+  }
+  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: exit status 3 primeira parte, segunda parte\n"});
+}
+
+TEST_F(Toast, APowerShellThatHangsIsEndedThreeSecondsIntoTheEnd) {
+  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "60000");
+  test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
+  auto platform = std::make_unique<WindowsPlatform>(clock);
+  platform->showNotification("Voltou a gravar", "corpo");
+  std::atomic<bool> gone{false};
+  std::thread end([&] {
+    platform.reset();
+    gone = true;
+  });
+  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(kToastEndWait));
+  end.join();
+  EXPECT_TRUE(gone);
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].rfind("notificação falhou: exit status 1", 0), 0u) << l[0];  // ended by the kill
+  EXPECT_TRUE(readFile(out_).empty());
 }
 
 TEST(WindowsTrayIcon, EveryIconLoadsAtTheSizesTheShellAsksFor) {
