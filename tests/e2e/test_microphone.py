@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import ProgramTest, read, wait_for
+from harness import ProgramTest, read, wait_for, xdotool
 
 # The null source as Wine's DirectShow names it (its alternative name).
 NULL_SOURCE = "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\Null Input"
@@ -72,6 +72,9 @@ class Microphone(ProgramTest):
     def test_device_found_encoder_fails_and_recording_goes_on_without_it(self):
         self.write_state("config.json", json.dumps({"microfone": True, "avisar_ao_abrir": False,
                                                     "quadros_por_segundo": 2}))
+        # Someone is at the computer: it does not count as idle.
+        xdotool("mousemove", 640, 300)
+        xdotool("mousemove", 600, 320)
         self.app.start()
         # The real listing names the null source first after its audio
         # header; it is taken by its alternative name (the log escapes the
