@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "child_process.h"
 #include "control.h"
 #include "coverage.h"
 #include "dialogs.h"
@@ -10,6 +11,9 @@
 #include "log.h"
 #include "notice.h"
 #include "platform.h"
+#include "report/command.h"
+#include "report/daily.h"
+#include "report/frames.h"
 #include "task.h"
 #include "tray.h"
 
@@ -49,6 +53,8 @@ int App::run(const std::vector<std::string>& args) {
   // Asks whether capturing the screen is permitted; on this platform it is.
   if (first == "--checar-permissao") return 0;
   const bool reopened = first == "--reaberto";
+  // Beside a running copy, and without any state of its own.
+  if (first == "--relatorio") return writeReportOnly(args);
 
   if (!platform_.acquireSingleInstance()) return 0;
 
@@ -92,18 +98,30 @@ int App::run(const std::vector<std::string>& args) {
     if (Error e = saveControl(controlPath, control)) logf("não salvou estado.json: {}", e.message());
   }
 
-  const std::string exeDir = platform_.executableDir();
-  const std::string encoder = exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+  const std::string encoder = encoderPath();
 
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
+  frames_ = std::make_unique<report::EncoderFrames>(encoder, systemLauncher(), clock_);
+  reports_ =
+      std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
 
   signalWatcher_ = std::thread([this] { stopOnSignal(); });
   startTasks(settings);
 
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
   return 0;
+}
+
+std::string App::encoderPath() {
+  const std::string exeDir = platform_.executableDir();
+  return exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+}
+
+int App::writeReportOnly(const std::vector<std::string>& args) {
+  report::EncoderFrames frames(encoderPath(), systemLauncher(), clock_);
+  return report::runReportCommand(std::vector<std::string>(args.begin() + 2, args.end()), clock_, &frames);
 }
 
 void App::startTasks(const Settings& settings) {
@@ -119,10 +137,13 @@ void App::startTasks(const Settings& settings) {
   activityTask_ = tasks_.back().get();
   start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
   start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
+  start([reports = reports_.get()](Task& t) { reports->keep(t); });
 }
 
 void App::startTrayAndLoop() {
-  tray_ = startTray(*recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); });
+  tray_ = startTray(
+      *recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); },
+      [reports = reports_.get()] { reports->showToday(); });
 }
 
 void App::closeApp(const std::string& reason) {
@@ -132,6 +153,8 @@ void App::closeApp(const std::string& reason) {
     if (activityTask_ != nullptr) activityTask_->stop();
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown();
+    // After the encoder has finished its file.
+    if (reports_) reports_->writeTodayAtClose();
   });
 }
 

@@ -16,6 +16,10 @@ namespace gt {
 
 class EncoderRunner;
 class Platform;
+namespace report {
+class DailyReports;
+class FrameGrabber;
+}  // namespace report
 class Task;
 class Tray;
 
@@ -49,11 +53,17 @@ class App {
  private:
   void startTasks(const Settings& settings);
   void startTrayAndLoop();
+  // "--relatorio [YYYY-MM-DD] [pasta]": the report alone, without the
+  // program; the exit status.
+  int writeReportOnly(const std::vector<std::string>& args);
+  std::string encoderPath();
 
   Platform& platform_;
   Clock& clock_;
   EncoderRunner& encoder_;
   std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<report::FrameGrabber> frames_;
+  std::unique_ptr<report::DailyReports> reports_;
   std::unique_ptr<Tray> tray_;
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;
