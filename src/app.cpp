@@ -1,6 +1,5 @@
 #include "app.h"
 
-#include "child_process.h"
 #include "control.h"
 #include "coverage.h"
 #include "dialogs.h"
@@ -21,8 +20,8 @@ namespace gt {
 
 std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
 
-App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
-    : platform_(platform), clock_(clock), encoder_(encoder) {}
+App::App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLauncher* launcher)
+    : platform_(platform), clock_(clock), encoder_(encoder), launcher_(launcher) {}
 
 App::~App() {
   // The background tasks first: they use the Recorder.
@@ -103,7 +102,7 @@ int App::run(const std::vector<std::string>& args) {
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
-  frames_ = std::make_unique<report::EncoderFrames>(encoder, systemLauncher(), clock_);
+  if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
   reports_ =
       std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
 
@@ -120,8 +119,9 @@ std::string App::encoderPath() {
 }
 
 int App::writeReportOnly(const std::vector<std::string>& args) {
-  report::EncoderFrames frames(encoderPath(), systemLauncher(), clock_);
-  return report::runReportCommand(std::vector<std::string>(args.begin() + 2, args.end()), clock_, &frames);
+  std::unique_ptr<report::EncoderFrames> frames;
+  if (launcher_ != nullptr) frames = std::make_unique<report::EncoderFrames>(encoderPath(), *launcher_, clock_);
+  return report::runReportCommand(std::vector<std::string>(args.begin() + 2, args.end()), clock_, frames.get());
 }
 
 void App::startTasks(const Settings& settings) {

@@ -16,6 +16,7 @@ namespace gt {
 
 class EncoderRunner;
 class Platform;
+class ProcessLauncher;
 namespace report {
 class DailyReports;
 class FrameGrabber;
@@ -31,8 +32,9 @@ std::string appDataDir();
 
 class App {
  public:
-  // The encoder runner does the encoder runs of the supervision loop.
-  App(Platform& platform, Clock& clock, EncoderRunner& encoder);
+  // The encoder runner does the encoder runs of the supervision loop; the
+  // launcher starts the encoder for the reports' pictures (none without it).
+  App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLauncher* launcher = nullptr);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -61,6 +63,7 @@ class App {
   Platform& platform_;
   Clock& clock_;
   EncoderRunner& encoder_;
+  ProcessLauncher* const launcher_;
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<report::FrameGrabber> frames_;
   std::unique_ptr<report::DailyReports> reports_;

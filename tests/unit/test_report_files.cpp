@@ -61,6 +61,8 @@ class FakeFrames final : public FrameGrabber {
 class ReportFiles : public ::testing::Test {
  protected:
   void SetUp() override { test::useFixedZone(); }
+  // The command line opens the log in the temporary folder.
+  void TearDown() override { closeLog(); }
   std::string file(const std::string& name) { return dir.file(name); }
   void recording(const std::string& name, const Time& modified) {
     writeAll(file(name), "mkv");
@@ -141,6 +143,8 @@ TEST_F(ReportFiles, WritesThePageWithPicturesAndPlaceholders) {
 
 TEST_F(ReportFiles, AnUnreadableRecordingGetsAPlaceholderAndALogLine) {
   recording("Zé 2026-03-03 09-00-00.mkv", at(2026, 3, 3, 9, 4));
+  // Begun seconds before the report: no frame in it yet.
+  recording("Zé 2026-03-03 17-59-40.mkv", at(2026, 3, 3, 17, 59, 50));
   class Failing final : public FrameGrabber {
    public:
     Error firstFrame(const std::string&, int, std::string&) override { return Error("exit status 1"); }
@@ -149,7 +153,10 @@ TEST_F(ReportFiles, AnUnreadableRecordingGetsAPlaceholderAndALogLine) {
   options.frames = &frames;
   const Written w = writeReport(dir.path(), "Zé", "2026-03-03", clock, options);
   ASSERT_FALSE(w.error);
-  EXPECT_NE(readAll(w.path).find("Não foi possível ler esta gravação"), std::string::npos);
+  const std::string page = readAll(w.path);
+  EXPECT_NE(page.find("Não foi possível ler esta gravação"), std::string::npos);
+  EXPECT_NE(page.find("Gravação em andamento, ainda sem imagem"), std::string::npos);
+  EXPECT_EQ(page.find("Não foi possível ler esta gravação"), page.rfind("Não foi possível ler esta gravação"));
   EXPECT_TRUE(
       log.contains("o relatório não fez a miniatura de " + file("Zé 2026-03-03 09-00-00.mkv") + ": exit status 1"));
 }
