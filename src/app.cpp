@@ -10,6 +10,9 @@
 #include "log.h"
 #include "notice.h"
 #include "platform.h"
+#include "report/command.h"
+#include "report/daily.h"
+#include "report/frames.h"
 #include "task.h"
 #include "tray.h"
 
@@ -22,8 +25,8 @@ constexpr Duration kLoopOverrun = std::chrono::seconds(15);
 
 std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
 
-App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
-    : platform_(platform), clock_(clock), encoder_(encoder) {}
+App::App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLauncher* launcher)
+    : platform_(platform), clock_(clock), encoder_(encoder), launcher_(launcher) {}
 
 App::~App() {
   // The background tasks first: they use the Recorder.
@@ -55,6 +58,8 @@ int App::run(const std::vector<std::string>& args) {
   // Asks whether capturing the screen is permitted; on this platform it is.
   if (first == "--checar-permissao") return 0;
   const bool reopened = first == "--reaberto";
+  // Beside a running copy, and without any state of its own.
+  if (first == "--relatorio") return writeReportOnly(args);
 
   if (!platform_.acquireSingleInstance()) return 0;
 
@@ -98,22 +103,35 @@ int App::run(const std::vector<std::string>& args) {
     if (Error e = saveControl(controlPath, control)) logf("não salvou estado.json: {}", e.message());
   }
 
-  const std::string exeDir = platform_.executableDir();
-  const std::string encoder = exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+  const std::string encoder = encoderPath();
 
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
+  if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
+  reports_ =
+      std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
 
   // The tasks exist before the signal watcher starts: a termination at start
   // makes it stop the activity journal's task, which then never runs.
-  for (int i = 0; i < 4; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
+  for (int i = 0; i < 5; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
   activityTask_ = tasks_[1].get();
   signalWatcher_ = std::thread([this] { stopOnSignal(); });
   startTasks(settings);
 
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
   return 0;
+}
+
+std::string App::encoderPath() {
+  const std::string exeDir = platform_.executableDir();
+  return exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+}
+
+int App::writeReportOnly(const std::vector<std::string>& args) {
+  std::unique_ptr<report::EncoderFrames> frames;
+  if (launcher_ != nullptr) frames = std::make_unique<report::EncoderFrames>(encoderPath(), *launcher_, clock_);
+  return report::runReportCommand(std::vector<std::string>(args.begin() + 2, args.end()), clock_, frames.get());
 }
 
 void App::startTasks(const Settings& settings) {
@@ -125,10 +143,13 @@ void App::startTasks(const Settings& settings) {
       [&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
   tasks_[2]->start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
   tasks_[3]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
+  tasks_[4]->start([reports = reports_.get()](Task& t) { reports->keep(t); });
 }
 
 void App::startTrayAndLoop() {
-  tray_ = startTray(*recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); });
+  tray_ = startTray(
+      *recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); },
+      [reports = reports_.get()] { reports->showToday(); });
 }
 
 void App::closeApp(const std::string& reason, Duration limit) {
@@ -141,6 +162,8 @@ void App::closeApp(const std::string& reason, Duration limit) {
     if (activityTask_ != nullptr) activityTask_->stop();
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown(limit);
+    // After the encoder has finished its file.
+    if (reports_) reports_->writeTodayAtClose();
   });
 }
 

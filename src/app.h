@@ -16,6 +16,11 @@ namespace gt {
 
 class EncoderRunner;
 class Platform;
+class ProcessLauncher;
+namespace report {
+class DailyReports;
+class FrameGrabber;
+}  // namespace report
 class Task;
 class Tray;
 
@@ -27,8 +32,9 @@ std::string appDataDir();
 
 class App {
  public:
-  // The encoder runner does the encoder runs of the supervision loop.
-  App(Platform& platform, Clock& clock, EncoderRunner& encoder);
+  // The encoder runner does the encoder runs of the supervision loop; the
+  // launcher starts the encoder for the reports' pictures (none without it).
+  App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLauncher* launcher = nullptr);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -51,11 +57,18 @@ class App {
  private:
   void startTasks(const Settings& settings);
   void startTrayAndLoop();
+  // "--relatorio [YYYY-MM-DD] [pasta]": the report alone, without the
+  // program; the exit status.
+  int writeReportOnly(const std::vector<std::string>& args);
+  std::string encoderPath();
 
   Platform& platform_;
   Clock& clock_;
   EncoderRunner& encoder_;
+  ProcessLauncher* const launcher_;
   std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<report::FrameGrabber> frames_;
+  std::unique_ptr<report::DailyReports> reports_;
   std::unique_ptr<Tray> tray_;
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;

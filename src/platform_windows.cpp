@@ -1,5 +1,8 @@
 #include "platform_windows.h"
 
+#include <objbase.h>
+#include <shellapi.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -126,6 +129,24 @@ void WindowsPlatform::openFolder(const std::string& path) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
+}
+
+Error WindowsPlatform::openInBrowser(const std::string& path) {
+  // The shell may hand the file to COM objects on the calling task.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const std::wstring file = win::wide(path);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // Wait for the shell to hand the file over, and show no box of its own:
+  // a failure comes back here and the program tells it in its own words.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  Error result;
+  if (!ShellExecuteExW(&info)) result = win::lastError("ShellExecuteExW " + path);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return result;
 }
 
 Duration WindowsPlatform::idleDuration() { return gt::idleDuration(); }

@@ -37,6 +37,7 @@ class WindowsPlatform final : public Platform {
   int monitorCount() override;
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override;
+  Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override;
   InputProbes& probes() override;
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;

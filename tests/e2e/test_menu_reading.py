@@ -19,9 +19,10 @@ class MenuReading(unittest.TestCase):
         cases = [  # picture, state, {item: its middle row}
             ("menu-gravando-dejavu.png", "recording",
              {"Pausar 15 minutos": 36, "Pausar até amanhã às 8h": 70, "Desligar": 88,
-              "Abrir a pasta das gravações": 131}),
-            ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52}),
-            ("menu-desligado-tahoma.png", "off", {"Ligar agora": 36, "Fechar o Gravador": 93}),
+              "Abrir a pasta das gravações": 131, "Ver o relatório de hoje": 148}),
+            ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52, "Ver o relatório de hoje": 109}),
+            ("menu-desligado-tahoma.png", "off", {"Ligar agora": 36, "Ver o relatório de hoje": 93,
+                                                  "Fechar o Gravador": 108}),
         ]
         for name, state, middles in cases:
             with self.subTest(name):

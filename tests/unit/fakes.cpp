@@ -282,6 +282,17 @@ void FakePlatform::showNotification(const std::string& title, const std::string&
   notifications_.emplace_back(title, body);
 }
 
+Error FakePlatform::openInBrowser(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  browsed_.push_back(path);
+  return browserFails;
+}
+
+std::vector<std::string> FakePlatform::browsed() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return browsed_;
+}
+
 std::vector<std::pair<std::string, std::string>> FakePlatform::notifications() {
   std::lock_guard<std::mutex> lock(mu_);
   return notifications_;

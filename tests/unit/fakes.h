@@ -120,6 +120,7 @@ class FakePlatform final : public Platform {
   int monitorCount() override { return monitors; }
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override { opened.push_back(path); }
+  Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override { return idle.load(); }
   InputProbes& probes() override {
     if (beforeProbes) beforeProbes();
@@ -149,6 +150,8 @@ class FakePlatform final : public Platform {
   std::deque<MessageBoxAnswer> answers;  // next answers; empty means OK/Yes
   std::vector<std::pair<std::string, uint32_t>> boxes;
   std::vector<std::string> opened;
+  Error browserFails;  // what openInBrowser answers
+  std::vector<std::string> browsed();
   std::atomic<Duration> idle{Duration::zero()};
   std::function<void()> duringTray;  // runs inside the tray's loop
   std::function<void()> beforeProbes;  // runs when start-up asks for the probes
@@ -159,6 +162,7 @@ class FakePlatform final : public Platform {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::pair<std::string, std::string>> notifications_;
+  std::vector<std::string> browsed_;
   bool terminated_ = false;
   bool cancelled_ = false;
   std::atomic<Duration> limit_{Duration::max()};
