@@ -11,6 +11,7 @@
 #include "notice.h"
 #include "platform.h"
 #include "task.h"
+#include "thread_name.h"
 #include "tray.h"
 
 namespace gt {
@@ -99,7 +100,10 @@ int App::run(const std::vector<std::string>& args) {
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
 
-  signalWatcher_ = std::thread([this] { stopOnSignal(); });
+  signalWatcher_ = std::thread([this] {
+    nameThisThread("gt signals");
+    stopOnSignal();
+  });
   startTasks(settings);
 
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
@@ -110,19 +114,25 @@ void App::startTasks(const Settings& settings) {
   Recorder& recorder = *recorder_;
   InputProbes& probes = platform_.probes();
   const std::string folder = settings.Folder;
-  auto start = [this](std::function<void(Task&)> body) {
+  auto start = [this](const char* name, std::function<void(Task&)> body) {
     tasks_.push_back(std::make_unique<Task>(clock_));
-    tasks_.back()->start(std::move(body));
+    tasks_.back()->start(std::move(body), name);
   };
-  start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); });
-  start([&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
+  start("gt disk", [&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); });
+  start("gt activity",
+        [&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
   activityTask_ = tasks_.back().get();
-  start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
-  start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
+  start("gt input", [&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
+  start("gt coverage", [&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
 }
 
 void App::startTrayAndLoop() {
-  tray_ = startTray(*recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); });
+  tray_ = startTray(*recorder_, platform_, [this] {
+    loop_ = std::thread([this] {
+      nameThisThread("gt supervision");
+      recorder_->Run(encoder_);
+    });
+  });
 }
 
 void App::closeApp(const std::string& reason) {

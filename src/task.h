@@ -19,12 +19,19 @@ class Task {
   Task(const Task&) = delete;
   Task& operator=(const Task&) = delete;
 
-  // Runs body on a thread of its own; body returns when sleep says so.
-  void start(std::function<void(Task&)> body);
+  // Runs body on a thread of its own, named name when given; body returns
+  // when sleep says so.
+  void start(std::function<void(Task&)> body, const char* name = nullptr);
   // Sleeps for d on the clock; false as soon as the task is asked to stop.
   bool sleep(Duration d);
   // Asks the task to stop, wakes it and waits for its thread to end.
   void stop();
+  bool stopping();
+  // For a body that waits on something other than the clock: while set,
+  // interrupt runs when the task is asked to stop (at once when it already
+  // was), under the task's lock, so it must only signal. Cleared with nullptr
+  // before what it signals goes away.
+  void setInterrupt(std::function<void()> interrupt);
 
   Clock& clock() { return clock_; }
 
@@ -33,6 +40,7 @@ class Task {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;
+  std::function<void()> interrupt_;
   std::thread thread_;
 };
 
