@@ -14,6 +14,7 @@
 #include "report/daily.h"
 #include "report/frames.h"
 #include "task.h"
+#include "thread_name.h"
 #include "tray.h"
 
 namespace gt {
@@ -116,7 +117,10 @@ int App::run(const std::vector<std::string>& args) {
   // makes it stop the activity journal's task, which then never runs.
   for (int i = 0; i < 5; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
   activityTask_ = tasks_[1].get();
-  signalWatcher_ = std::thread([this] { stopOnSignal(); });
+  signalWatcher_ = std::thread([this] {
+    nameThisThread("gt signals");
+    stopOnSignal();
+  });
   startTasks(settings);
 
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
@@ -138,17 +142,25 @@ void App::startTasks(const Settings& settings) {
   Recorder& recorder = *recorder_;
   InputProbes& probes = platform_.probes();
   const std::string folder = settings.Folder;
-  tasks_[0]->start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); });
+  tasks_[0]->start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); },
+                   "gt disk");
   tasks_[1]->start(
-      [&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
-  tasks_[2]->start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
-  tasks_[3]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
-  tasks_[4]->start([reports = reports_.get()](Task& t) { reports->keep(t); });
+      [&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); },
+      "gt activity");
+  tasks_[2]->start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); }, "gt input");
+  tasks_[3]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); }, "gt coverage");
+  tasks_[4]->start([reports = reports_.get()](Task& t) { reports->keep(t); }, "gt reports");
 }
 
 void App::startTrayAndLoop() {
   tray_ = startTray(
-      *recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); },
+      *recorder_, platform_,
+      [this] {
+        loop_ = std::thread([this] {
+          nameThisThread("gt supervision");
+          recorder_->Run(encoder_);
+        });
+      },
       [reports = reports_.get()] { reports->showToday(); });
 }
 

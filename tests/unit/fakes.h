@@ -89,27 +89,51 @@ class FakeTray final : public TrayHost {
   int quits_ = 0;
 };
 
-// Probes whose readings a test sets; their calls are counted.
+// Probes whose readings a test sets; their calls are counted. Mouse events a
+// test sends come out of the watch that watchMouse hands out, which waits on
+// the clock set with useClock (the machine's until then).
 class FakeProbes final : public InputProbes {
  public:
   MouseButtons mouseButtons() override;
+  CursorPosition cursorPosition() override;
   ScreenFraction cursorOnRecordedScreen() override;
-  Duration sinceKeyPress() override;
-  ForegroundWindow activeWindow() override;
+  LastInput lastInput() override;
+  MouseWatchStart watchMouse() override;
+  bool activeWindow(ForegroundWindow& window) override;
 
+  void useClock(Clock& clock);
   void setButtons(bool left, bool right);
   void setCursor(ScreenFraction f);
-  void setSinceKeyPress(Duration d);
+  void setCursorPosition(CursorPosition p);
+  // The last input: a tick and how long before the reading it came.
+  void setLastInput(LastInput input);
+  void sendMouse(MouseEvent e);
+  void refuseMouseWatch() { refuseWatch_ = true; }
   void setWindow(const std::string& program, const std::string& title);
   int windowLooks();
+  int cursorReads();
+  int lastInputReads();
+  int watchWaits();
 
  private:
+  class Watch;
+
   std::mutex mu_;
+  std::condition_variable cv_;
+  Clock* clock_ = nullptr;
   MouseButtons buttons_;
   ScreenFraction cursor_{0.5, 0.5, true};
-  Duration sinceKey_ = std::chrono::hours(1);
+  CursorPosition position_{100, 100, true};
+  LastInput lastInput_{1000, true, Duration::zero()};
+  std::vector<MouseEvent> sent_;
+  bool interrupted_ = false;
+  bool refuseWatch_ = false;
   ForegroundWindow window_;
+  std::optional<ForegroundWindow> given_;
   int windowLooks_ = 0;
+  int cursorReads_ = 0;
+  int lastInputReads_ = 0;
+  int watchWaits_ = 0;
 };
 
 // A platform whose answers a test chooses and whose calls it can read back.
