@@ -100,12 +100,25 @@ std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string&
                 {"-map", inputs.audio, "-c:a", "libopus", "-b:a", "24k", "-ac", "1", "-application", "voip"});
   }
   args.insert(args.end(), {"-vf", "fps=" + fps + ",scale=trunc(min(iw\\,3840)/2)*2:-2"});
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "32", "-pix_fmt", "yuv420p",
-                           "-threads", "2"});
+  // A forced end (a crash, a power cut) keeps only what reached the file.
+  // Without the zero-latency tuning, lookahead, B-frames and frame threads
+  // hold some 16 frames (8 s at 2 frames per second) inside the encoder.
+  // What that tuning costs in bytes is partly won back: one thread, as its
+  // two threads would cut each frame into two slices, which costs screen
+  // content some 15 %; three reference frames, for windows that come back
+  // where they were; and CRF 33, as without the lookahead's macroblock tree
+  // CRF 32 gives a better picture than before at a higher cost, and 33 gives
+  // the same picture.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs",
+                           "3", "-pix_fmt", "yuv420p", "-threads", "1"});
   args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
   args.insert(args.end(), {"-flush_packets", "1"});
-  args.insert(args.end(), {"-f", "segment", "-segment_format_options", "flush_packets=1", "-segment_time",
-                           std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1", "-strftime", "1"});
+  // The Matroska muxer writes a cluster to the file only when it closes it,
+  // by default after 5 s; at most half a second per cluster keeps the frames
+  // held in memory to about one second at any frame rate.
+  args.insert(args.end(), {"-f", "segment", "-segment_format_options", "flush_packets=1:cluster_time_limit=500",
+                           "-segment_time", std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1",
+                           "-strftime", "1"});
   // The encoder expands the % sequences at the start of every segment.
   args.push_back(joinPath(folder, userName + " %Y-%m-%d %H-%M-%S.mkv"));
   return args;

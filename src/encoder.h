@@ -27,8 +27,8 @@ struct captureParts {
 };
 captureParts captureInputs(int64_t framesPerSecond, const std::string& device);
 
-// The encoder's arguments (everything after the program path): 40 without a
-// microphone, 56 with one. userName is already fit for file names.
+// The encoder's arguments (everything after the program path): 44 without a
+// microphone, 60 with one. userName is already fit for file names.
 std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string& folder, const std::string& userName,
                                     const std::string& device);
 // The same for the recorder's settings and folder and the current user.
