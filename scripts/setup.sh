@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ python3 googletest nlohmann-json3-dev libfmt-dev unicode-data
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils imagemagick ffmpeg nsis
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
