@@ -113,6 +113,7 @@ class writerStarted {
 struct counts {
   int rounds = 0;
   int neverStarted = 0;  // the writer did not begin within a minute
+  int failedStarts = 0;   // starts of the writer that failed and were tried again
   int midWrite = 0;      // a temporary file was there after the kill
   int advanced = 0;      // rounds in which the writer finished at least one version
   int notWhole = 0;      // the file held no whole version
@@ -134,9 +135,15 @@ int killLoop(const std::string& self, int rounds, const std::string& folder, int
     io.onOutput = [started](std::string_view) { started->set(); };
     std::unique_ptr<ChildProcess> child;
     const Command command{self, {"write", path, std::to_string(c.lastVersion + 1)}, true};
-    if (Error e = systemLauncher().start(command, io, child)) {
-      std::fprintf(stderr, "killed-writer: %s\n", e.message().c_str());
-      return 2;
+    // A start that fails is not what is tested here: it is tried again, and
+    // counted.
+    for (int attempt = 1;; ++attempt) {
+      const Error e = systemLauncher().start(command, io, child);
+      if (!e) break;
+      std::fprintf(stderr, "killed-writer: round %d: %s (code %d)\n", round + 1, e.message().c_str(), e.code());
+      ++c.failedStarts;
+      if (attempt == 5) return 2;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     if (!started->wait(std::chrono::seconds(60))) ++c.neverStarted;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
@@ -182,6 +189,7 @@ int killLoop(const std::string& self, int rounds, const std::string& folder, int
   std::printf("killed-writer: files not a whole version: %d; older than before the kill: %d; other files "
               "beside it: %d; files left after one more whole write: %d%s\n",
               c.notWhole, c.wentBack, c.extraFiles, leftAfter, finalWhole ? "" : " (that write failed)");
+  if (c.failedStarts > 0) std::printf("killed-writer: %d starts of the writer failed and were tried again\n", c.failedStarts);
   if (c.neverStarted > 0) std::printf("killed-writer: %d writers never began to write\n", c.neverStarted);
   return c.notWhole == 0 && c.wentBack == 0 && c.extraFiles == 0 && leftAfter == 0 && finalWhole &&
                  c.neverStarted == 0
