@@ -19,10 +19,21 @@ namespace {
 // Compiled once and only read afterwards, from any task.
 const std::regex deviceExpression(R"re("([^"]+)" \(audio\))re");
 const std::regex alternativeExpression(R"re(Alternative name "([^"]+)")re");
+// FFmpeg 4, the encoder we ship, marks no device with its kind: it lists the
+// video devices after one header and the audio devices after another, each
+// as a line that holds only the quoted name (after the "[dshow @ ...]"
+// prefix of its log lines).
+const std::regex sectionDeviceExpression(R"re(^(\[[^\]]*\])?\s*"([^"]+)"\s*$)re");
+constexpr std::string_view kAudioHeader = "DirectShow audio devices";
+constexpr std::string_view kVideoHeader = "DirectShow video devices";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string exitText(int status) { return status == 0 ? "<nil>" : "exit status " + std::to_string(status); }
+// Windows exit codes are unsigned: a crash is 3221225477 (0xC0000005), not a
+// negative number.
+std::string exitText(int status) {
+  return status == 0 ? "<nil>" : "exit status " + std::to_string(static_cast<uint32_t>(status));
+}
 
 // The exit of one child, handed from the task that waits for it to the task
 // that watches it.
@@ -139,12 +150,22 @@ std::string microphoneIn(const std::string& listing) {
     lines.push_back(listing.substr(from, lf - from));
     from = lf + 1;
   }
+  bool inAudioSection = false;
   std::smatch m;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!std::regex_search(lines[i], m, deviceExpression)) continue;
+    std::string name;
+    if (std::regex_search(lines[i], m, deviceExpression)) {
+      name = m[1].str();
+    } else if (inAudioSection && std::regex_search(lines[i], m, sectionDeviceExpression)) {
+      name = m[2].str();
+    } else {
+      if (lines[i].find(kAudioHeader) != std::string::npos) inAudioSection = true;
+      if (lines[i].find(kVideoHeader) != std::string::npos) inAudioSection = false;
+      continue;
+    }
     std::smatch alt;
     if (i + 1 < lines.size() && std::regex_search(lines[i + 1], alt, alternativeExpression)) return alt[1].str();
-    return m[1].str();
+    return name;
   }
   logf("nenhum microfone encontrado");
   return "";
@@ -216,11 +237,13 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
   }
 
   // The graceful stop: q makes the encoder finish the file and exit. A failed
-  // write changes nothing; the time limit still ends the child.
+  // write changes nothing; the time limit still ends the child, sooner when
+  // the process itself is about to be ended.
   (void)child->writeInput("q");
   {
+    const Duration grace = std::clamp(signals.quitDeadline() - clock.monotonic(), Duration::zero(), kStopGrace);
     std::unique_lock<std::mutex> lock(slot.mu);
-    clock.waitFor(lock, slot.cv, kStopGrace, [&slot] { return slot.exited; });
+    clock.waitFor(lock, slot.cv, grace, [&slot] { return slot.exited; });
   }
   wait.finish();
   return RunOutcome{true, Error()};

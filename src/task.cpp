@@ -5,6 +5,11 @@ namespace gt {
 Task::~Task() { stop(); }
 
 void Task::start(std::function<void(Task&)> body) {
+  std::lock_guard<std::mutex> owner(threadMu_);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) return;  // stopped before it started: it never runs
+  }
   thread_ = std::thread([this, body = std::move(body)] { body(*this); });
 }
 
@@ -20,6 +25,8 @@ void Task::stop() {
     stopping_ = true;
   }
   cv_.notify_all();
+  // A second caller waits here until the thread has ended.
+  std::lock_guard<std::mutex> owner(threadMu_);
   if (thread_.joinable()) thread_.join();
 }
 

@@ -19,11 +19,13 @@ class Task {
   Task(const Task&) = delete;
   Task& operator=(const Task&) = delete;
 
-  // Runs body on a thread of its own; body returns when sleep says so.
+  // Runs body on a thread of its own; body returns when sleep says so. A task
+  // already stopped never runs.
   void start(std::function<void(Task&)> body);
   // Sleeps for d on the clock; false as soon as the task is asked to stop.
   bool sleep(Duration d);
-  // Asks the task to stop, wakes it and waits for its thread to end.
+  // Asks the task to stop, wakes it and waits for its thread to end; any task
+  // may call it, also before start.
   void stop();
 
   Clock& clock() { return clock_; }
@@ -33,6 +35,7 @@ class Task {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;
+  std::mutex threadMu_;  // guards thread_: start and stop may come from different tasks
   std::thread thread_;
 };
 

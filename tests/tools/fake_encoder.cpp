@@ -176,12 +176,15 @@ void crash() {
   *nowhere = 1;
 }
 
+// In the shape of the FFmpeg 4.1 that we ship: a section per kind of device.
 const char* kDefaultDevices =
-    "[dshow @ 0000000000a1b2c3] \"Integrated Camera\" (video)\n"
-    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\n"
-    "[dshow @ 0000000000a1b2c3] \"Microfone (Realtek(R) Audio)\" (audio)\n"
-    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\n"
-    "dummy: Immediate exit requested\n";
+    "[dshow @ 0000000000a1b2c3] DirectShow video devices (some may be both video and audio devices)\r\n"
+    "[dshow @ 0000000000a1b2c3]  \"Integrated Camera\"\r\n"
+    "[dshow @ 0000000000a1b2c3]     Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\r\n"
+    "[dshow @ 0000000000a1b2c3] DirectShow audio devices\r\n"
+    "[dshow @ 0000000000a1b2c3]  \"Microfone (Realtek(R) Audio)\"\r\n"
+    "[dshow @ 0000000000a1b2c3]     Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\r\n"
+    "dummy: Immediate exit requested\r\n";
 
 }  // namespace
 
@@ -219,7 +222,10 @@ int main(int argc, char** argv) {
     if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
     return 1;
   }
-  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) return std::atoi(status.c_str());
+  // Taken as unsigned, so that a Windows status such as 3221225477 fits.
+  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) {
+    return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));
+  }
 
   std::atomic<bool> stop{false};
   std::thread writer;

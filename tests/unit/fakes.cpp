@@ -320,7 +320,8 @@ size_t FakePlatform::waitBoxes(size_t n) {
   return boxes.size();
 }
 
-void FakePlatform::terminate() {
+void FakePlatform::terminate(Duration limit) {
+  limit_ = limit;
   std::lock_guard<std::mutex> lock(mu_);
   terminated_ = true;
   cv_.notify_all();

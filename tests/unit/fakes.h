@@ -121,7 +121,10 @@ class FakePlatform final : public Platform {
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override { opened.push_back(path); }
   Duration idleDuration() override { return idle.load(); }
-  InputProbes& probes() override { return fakeProbes; }
+  InputProbes& probes() override {
+    if (beforeProbes) beforeProbes();
+    return fakeProbes;
+  }
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override {}
   TrayHost& tray() override { return fakeTray; }
@@ -132,9 +135,11 @@ class FakePlatform final : public Platform {
   std::vector<std::pair<std::string, std::string>> notifications();
   bool waitForTermination() override;
   void cancelTerminationWait() override;
+  Duration terminationLimit() override { return limit_.load(); }
   void exitProcess(int status) override { exitStatus = status; }
 
-  void terminate();
+  // A termination request; the system ends the process `limit` after it.
+  void terminate(Duration limit = Duration::max());
   // Waits (real time, bounded) until at least n boxes were shown.
   size_t waitBoxes(size_t n);
 
@@ -146,6 +151,7 @@ class FakePlatform final : public Platform {
   std::vector<std::string> opened;
   std::atomic<Duration> idle{Duration::zero()};
   std::function<void()> duringTray;  // runs inside the tray's loop
+  std::function<void()> beforeProbes;  // runs when start-up asks for the probes
   std::atomic<int> exitStatus{-1};
   int trayRuns = 0;
 
@@ -155,6 +161,7 @@ class FakePlatform final : public Platform {
   std::vector<std::pair<std::string, std::string>> notifications_;
   bool terminated_ = false;
   bool cancelled_ = false;
+  std::atomic<Duration> limit_{Duration::max()};
 };
 
 // Captures log lines for a test's lifetime.
