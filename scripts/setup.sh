@@ -13,6 +13,7 @@ packages=(
   cmake ninja-build g++ python3 googletest nlohmann-json3-dev libfmt-dev unicode-data
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation
   xvfb xdotool x11-utils imagemagick ffmpeg nsis pulseaudio chromium
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

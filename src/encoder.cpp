@@ -4,9 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
-#include <regex>
 #include <thread>
 
+#include "device_listing.h"
 #include "env.h"
 #include "files.h"
 #include "log.h"
@@ -16,14 +16,10 @@ namespace gt {
 
 namespace {
 
-// Compiled once and only read afterwards, from any task.
-const std::regex deviceExpression(R"re("([^"]+)" \(audio\))re");
-const std::regex alternativeExpression(R"re(Alternative name "([^"]+)")re");
 // FFmpeg 4, the encoder we ship, marks no device with its kind: it lists the
 // video devices after one header and the audio devices after another, each
 // as a line that holds only the quoted name (after the "[dshow @ ...]"
 // prefix of its log lines).
-const std::regex sectionDeviceExpression(R"re(^(\[[^\]]*\])?\s*"([^"]+)"\s*$)re");
 constexpr std::string_view kAudioHeader = "DirectShow audio devices";
 constexpr std::string_view kVideoHeader = "DirectShow video devices";
 
@@ -164,21 +160,18 @@ std::string microphoneIn(const std::string& listing) {
     from = lf + 1;
   }
   bool inAudioSection = false;
-  std::smatch m;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string name;
-    if (std::regex_search(lines[i], m, deviceExpression)) {
-      name = m[1].str();
-    } else if (inAudioSection && std::regex_search(lines[i], m, sectionDeviceExpression)) {
-      name = m[2].str();
-    } else {
+    std::optional<std::string> name = markedAudioDevice(lines[i]);
+    if (!name && inAudioSection) name = bareDevice(lines[i]);
+    if (!name) {
       if (lines[i].find(kAudioHeader) != std::string::npos) inAudioSection = true;
       if (lines[i].find(kVideoHeader) != std::string::npos) inAudioSection = false;
       continue;
     }
-    std::smatch alt;
-    if (i + 1 < lines.size() && std::regex_search(lines[i + 1], alt, alternativeExpression)) return alt[1].str();
-    return name;
+    if (i + 1 < lines.size()) {
+      if (std::optional<std::string> alt = alternativeName(lines[i + 1])) return *alt;
+    }
+    return *name;
   }
   logf("nenhum microfone encontrado");
   return "";
