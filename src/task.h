@@ -41,9 +41,8 @@ class Task {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;
-  // Runs body on a thread of its own, named name when given; body returns
-  // when sleep says so. A task already stopped never runs.
-  void start(std::function<void(Task&)> body, const char* name = nullptr);
+  std::function<void()> interrupt_;
+  std::mutex threadMu_;  // guards thread_: start and stop may come from different tasks
   std::thread thread_;
 };
 
