@@ -185,6 +185,18 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
   io.inJob = true;
   io.onOutput = [tail](std::string_view bytes) { tail->Write(bytes); };
 
+  // A recordings folder that went away while the program runs (deleted, or
+  // on a drive that was removed) is made again: otherwise every run would
+  // fail from then on.
+  const std::string folder = recorder.folder();
+  if (!fileExists(folder)) {
+    if (Error e = createDirectories(folder)) {
+      logf("não criou a pasta {}: {}", folder, e.message());
+    } else {
+      logf("a pasta das gravações tinha sumido, criada de novo: {}", folder);
+    }
+  }
+
   std::unique_ptr<ChildProcess> child;
   if (Error e = launcher_.start(command, io, child)) return RunOutcome{false, e};
 
@@ -210,7 +222,6 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
   const bool retryTimer = micRetry > Duration::zero();
   const Duration retryAt = watchStart + micRetry;
   Duration nextTick = watchStart + kWatchTick;
-  const std::string folder = recorder.folder();
 
   for (;;) {
     if (exited()) {
@@ -246,11 +257,13 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
   // write changes nothing; the time limit still ends the child, sooner when
   // the process itself is about to be ended.
   (void)child->writeInput("q");
+  const Duration grace = std::clamp(signals.quitDeadline() - clock.monotonic(), Duration::zero(), kStopGrace);
+  bool exitedInTime = false;
   {
-    const Duration grace = std::clamp(signals.quitDeadline() - clock.monotonic(), Duration::zero(), kStopGrace);
     std::unique_lock<std::mutex> lock(slot.mu);
-    clock.waitFor(lock, slot.cv, grace, [&slot] { return slot.exited; });
+    exitedInTime = clock.waitFor(lock, slot.cv, grace, [&slot] { return slot.exited; });
   }
+  if (!exitedInTime) logf("ffmpeg não saiu em {} depois do q, encerrado à força", formatDuration(grace.count()));
   wait.finish();
   return RunOutcome{true, Error()};
 }
@@ -263,9 +276,11 @@ std::string FFmpegRunner::findMicrophone(const std::string& ffmpeg) {
   auto out = std::make_shared<collected>();
   ProcessIO io;
   io.combineOutput = true;
+  // A listing is a few lines: a tool that prints without end must not fill
+  // the memory. What comes after the first part is read and dropped.
   io.onOutput = [out](std::string_view bytes) {
     std::lock_guard<std::mutex> lock(out->mu);
-    out->text.append(bytes);
+    if (out->text.size() < kListingKeep) out->text.append(bytes.substr(0, kListingKeep - out->text.size()));
   };
   const Command command =
       hideWindow(Command{ffmpeg, {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i", "dummy"}, false});

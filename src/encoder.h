@@ -85,5 +85,7 @@ inline constexpr Duration kWatchTick = std::chrono::seconds(2);
 inline constexpr Duration kStallAfter = std::chrono::seconds(90);
 inline constexpr Duration kStopGrace = std::chrono::seconds(8);
 inline constexpr Duration kListingLimit = std::chrono::seconds(15);
+// The most of the device listing that is kept for the lookup.
+inline constexpr size_t kListingKeep = size_t{1} << 20;
 
 }  // namespace gt
