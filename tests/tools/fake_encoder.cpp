@@ -15,11 +15,12 @@
 //   GT_FAKE_HANG       "1": after the device listing, wait to be killed
 //   GT_FAKE_CRASH      "1": crash (an invalid memory access) once started, after
 //                      the lines above and the first write of GT_FAKE_MKV
-//   GT_FAKE_PLAN       a file of one line per recording run (device listings
-//                      take none): the run takes the next line, whose
-//                      NAME=VALUE pairs, separated by tabs, stand in for the
-//                      variables above; runs after the last line take none.
-//                      The runs taken so far are counted in PLAN.runs.
+//   GT_FAKE_PLAN       a file of one line per recording run: the run takes
+//                      the next line, whose NAME=VALUE pairs, separated by
+//                      tabs, stand in for the variables above; runs after the
+//                      last line take none. A device listing reads the line
+//                      of the run that follows it without taking it. The
+//                      runs taken so far are counted in PLAN.runs.
 //
 // Without q it ends when its input closes, and after 60 s in any case, so that
 // a broken test never leaves it behind for long.
@@ -30,6 +31,7 @@
 #include <fcntl.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -132,15 +134,15 @@ std::string readAll(const std::string& path) {
   return out;
 }
 
-// Takes the next line of the plan, when there is one; one encoder runs at a
-// time, so counting in a file is enough.
-void takePlannedRun() {
+// Reads the next line of the plan, when there is one, and takes it (counts
+// it) unless asked only to look; one encoder runs at a time, so counting in a
+// file is enough.
+void readPlannedRun(bool take) {
   const std::string plan = environment("GT_FAKE_PLAN");
   if (plan.empty()) return;
   const std::string counter = plan + ".runs";
   const long taken = std::atol(readAll(counter).c_str());
-  FILE* f = std::fopen(counter.c_str(), "wb");
-  if (f) {
+  if (FILE* f = take ? std::fopen(counter.c_str(), "wb") : nullptr) {
     std::fprintf(f, "%ld", taken + 1);
     std::fclose(f);
   }
@@ -196,17 +198,22 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = arguments(argc, argv);
   bool listing = false;
   for (const std::string& a : args) listing = listing || a == "-list_devices";
-  if (!listing) takePlannedRun();
+  readPlannedRun(!listing);
   if (listing) {
     const std::string devices = env("GT_FAKE_DEVICES");
     printErr(devices.empty() ? kDefaultDevices : devices);
   }
   if (const std::string flood = env("GT_FAKE_FLOOD"); !flood.empty()) {
-    long left = std::atol(flood.c_str());
-    const std::string filler(99, 'x');
+    // Lines of 99 x and a line feed, written 64 KiB at a time.
+    long long left = std::atoll(flood.c_str());
+    std::string block;
+    while (block.size() < 65536) block += std::string(99, 'x') + "\n";
     while (left > 0) {
-      printErr(filler.substr(0, static_cast<size_t>(left < 100 ? left - 1 : 99)) + "\n");
-      left -= left < 100 ? left : 100;
+      const size_t n = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
+      std::string part = block.substr(0, n);
+      part.back() = '\n';
+      printErr(part);
+      left -= static_cast<long long>(n);
     }
   }
   if (const std::string line = env("GT_FAKE_STDERR"); !line.empty()) printErr(line + "\n");
