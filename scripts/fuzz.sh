@@ -19,7 +19,7 @@ esac
 scripts/build.sh fuzz >/dev/null
 bin=build/fuzz/tests/fuzz
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings control coverage devices times)
+[ ${#targets[@]} -gt 0 ] || targets=(settings control coverage devices times journals)
 mkdir -p "$bin/findings" "$bin/logs"
 printf '%-10s %12s %9s %8s %8s %8s %8s  %s\n' target executions seconds exec/s cov ft corpus findings
 status=0
