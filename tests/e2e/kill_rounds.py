@@ -174,8 +174,10 @@ class KillRounds:
             name = os.path.basename(path)
             if path == at_kill:
                 self.counts["cut short at the kill"] += 1
+                # Killed within its first second or so: the encoder had
+                # flushed no frame yet, so there is nothing it could play.
                 self.counts["cut short before a first frame"] += frames == 0
-                if not ok:
+                if frames > 0 and not ok:
                     self.problem("cut short and not playable", f"{name} at the kill: {frames} frames {errors[-300:]}")
             elif not ok or frames == 0:
                 self.problem("unreadable recordings", f"{name}: {frames} frames {errors[-300:]}")
