@@ -15,6 +15,7 @@
 //   GT_FAKE_HANG       "1": after the device listing, wait to be killed
 //   GT_FAKE_CRASH      "1": crash (an invalid memory access) once started, after
 //                      the lines above and the first write of GT_FAKE_MKV
+//   GT_FAKE_LIFE       seconds after which it ends in any case (60 when unset)
 //   GT_FAKE_PLAN       a file of one line per recording run: the run takes
 //                      the next line, whose NAME=VALUE pairs, separated by
 //                      tabs, stand in for the variables above; runs after the
@@ -22,8 +23,8 @@
 //                      of the run that follows it without taking it. The
 //                      runs taken so far are counted in PLAN.runs.
 //
-// Without q it ends when its input closes, and after 60 s in any case, so that
-// a broken test never leaves it behind for long.
+// Without q it ends when its input closes, and after GT_FAKE_LIFE in any
+// case, so that a broken test never leaves it behind for long.
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -253,8 +254,10 @@ int main(int argc, char** argv) {
 
   if (env("GT_FAKE_CRASH") == "1") crash();
   const bool ignoreQ = env("GT_FAKE_Q") == "ignore";
-  std::thread deadline([] {
-    std::this_thread::sleep_for(std::chrono::seconds(60));
+  const std::string life = env("GT_FAKE_LIFE");
+  const long lifeSeconds = life.empty() ? 60 : std::atol(life.c_str());
+  std::thread deadline([lifeSeconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(lifeSeconds));
     std::_Exit(3);
   });
   deadline.detach();  // ends with the process
