@@ -189,14 +189,18 @@ class MisbehavingEncoder(ProgramTest):
 
     @unittest.skipUnless(SLOW, "waits for the 90 s stall watch (GT_SLOW=1)")
     def test_stops_writing_but_keeps_running(self):
-        app = self.program([["GT_FAKE_MKV=once"], ["GT_FAKE_MKV=grow"]])
+        # The stand-in lives past the 90 s watch (it ends itself after 60 s
+        # unless told otherwise).
+        app = self.program([["GT_FAKE_MKV=once", "GT_FAKE_LIFE=300"], ["GT_FAKE_MKV=grow"]])
         app.start()
         app.wait_log_prefix("gravando (microfone: ", timeout=120)
         pid = app.pid()
         app.wait_log("o vídeo parou de crescer há 1m30s, reiniciando", timeout=150)
         app.wait_log_prefix("gravação parou: travado", timeout=30)
         wait_for(lambda: not encoders(), timeout=20, what="the stalled encoder killed")
-        self.assertIn("(o vídeo parou de crescer, tentando de novo)", app.journal())
+        # The activity journal takes the reason at its next pass.
+        wait_for(lambda: "(o vídeo parou de crescer, tentando de novo)" in app.journal(), timeout=30,
+                 what="the reason in the activity journal")
         # The next run comes after the first stall's 60 s wait.
         wait_for(lambda: app.count("gravando (microfone: ") >= 2, timeout=120, what="the run after the stall")
         stamped = app.stamped()
@@ -209,7 +213,7 @@ class MisbehavingEncoder(ProgramTest):
 
     @unittest.skipUnless(SLOW, "waits for the 90 s stall watch (GT_SLOW=1)")
     def test_writes_to_a_folder_that_disappears(self):
-        app = self.program([["GT_FAKE_MKV=grow"], ["GT_FAKE_MKV=grow"]])
+        app = self.program([["GT_FAKE_MKV=grow", "GT_FAKE_LIFE=300"], ["GT_FAKE_MKV=grow"]])
         app.start()
         app.wait_log_prefix("gravando (microfone: ", timeout=120)
         pid = app.pid()
@@ -222,6 +226,7 @@ class MisbehavingEncoder(ProgramTest):
         wait_for(lambda: app.count("gravando (microfone: ") >= 2, timeout=120, what="the run after the stall")
         wait_for(lambda: os.path.isdir(app.recordings) and any(n.endswith(".mkv") for n in os.listdir(app.recordings)),
                  timeout=30, what="a new recording in the folder made again")
+        app.wait_log_prefix("a pasta das gravações tinha sumido, criada de novo: ")
         figure("folder disappears", "killed as stalled; the next run made the folder again and records; "
                f"program peak {memory_mib(pid, 'VmHWM'):.1f} MiB")
         self.close_and_check("folder disappears")
