@@ -12,7 +12,8 @@
 //                      "once": write it once and leave it alone
 //   GT_FAKE_DEVICES    the device listing printed for -list_devices (a default
 //                      listing with one audio device otherwise)
-//   GT_FAKE_HANG       "1": after the device listing, wait to be killed
+//   GT_FAKE_HANG       "1": after the device listing, or after the lines above
+//                      when not listing, wait to be killed
 //
 // Without q it ends when its input closes, and after 60 s in any case, so that
 // a broken test never leaves it behind for long.
@@ -142,10 +143,8 @@ int main(int argc, char** argv) {
     appendTo(file + ".part", text);
     std::rename((file + ".part").c_str(), file.c_str());
   }
-  if (listing) {
-    if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
-    return 1;
-  }
+  if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
+  if (listing) return 1;
   if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) return std::atoi(status.c_str());
 
   std::atomic<bool> stop{false};
