@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ python3 googletest nlohmann-json3-dev libfmt-dev unicode-data
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation
-  xvfb xdotool x11-utils imagemagick ffmpeg nsis chromium
+  xvfb xdotool x11-utils imagemagick ffmpeg nsis pulseaudio chromium
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -35,7 +36,7 @@ ffmpeg=.cache/ffmpeg/ffmpeg.exe
 if [ ! -s "$ffmpeg" ]; then
   echo "setup: fetching the Windows FFmpeg"
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
+  (cd "$tmp" && npm pack --loglevel=error @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
   mkdir -p "$(dirname "$ffmpeg")"
   mv "$tmp/package/ffmpeg.exe" "$ffmpeg"
   rm -rf "$tmp"

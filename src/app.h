@@ -43,9 +43,11 @@ class App {
   // program itself. Returns the exit status (0 on every end it decides).
   int run(const std::vector<std::string>& args);
 
-  // The orderly close: writes the reason to the activity journal and shuts the
-  // Recorder down. Runs once; a caller that comes while it runs waits for it.
-  void closeApp(const std::string& reason);
+  // The orderly close: stops the supervision loop, writes the reason to the
+  // activity journal and waits for the loop. Runs once; a caller that comes
+  // while it runs waits for it. With a limit (the time the system lets the
+  // process live) the close ends within it.
+  void closeApp(const std::string& reason, Duration limit = Duration::max());
 
   // Body of the signal watcher task.
   void stopOnSignal();

@@ -60,8 +60,13 @@ struct FileEntry {
   int64_t size = 0;
   Time modified;
 };
+// Whether a file's (long) name is a recording's: it ends in ".mkv" in any
+// letter case, as Windows compares names.
+bool isRecordingName(const std::string& name);
 // The files directly in the folder whose names match *.mkv, not those in its
-// subfolders; nothing when the folder is missing or cannot be read. Sizes and
+// subfolders; nothing when the folder is missing or cannot be read. Only the
+// long name counts: on Windows the pattern also matches 8.3 short names, and
+// "aula.mkvx" or "x.mkv.part" may have one that ends in ".MKV". Sizes and
 // times are read by path: a listing can lag behind a file being written.
 // Files whose status cannot be read are left out.
 std::vector<FileEntry> listRecordings(const std::string& folder);

@@ -190,7 +190,7 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
   if (dir == nullptr) return found;  // a folder that cannot be listed holds nothing
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".mkv") != 0) continue;
+    if (!isRecordingName(name)) continue;
     FileEntry entry;
     entry.name = name;
     entry.path = joinPath(folder, name);

@@ -211,6 +211,7 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     FileEntry entry;
     entry.name = win::narrow(data.cFileName);
+    if (!isRecordingName(entry.name)) continue;  // matched by its short name only
     entry.path = joinPath(folder, entry.name);
     // The listing's own size and time are those of the writer's last close.
     WIN32_FILE_ATTRIBUTE_DATA attributes;

@@ -66,6 +66,10 @@ class Platform {
   // when the process ends by itself.
   virtual bool waitForTermination() = 0;
   virtual void cancelTerminationWait() = 0;
+  // How long the system lets the process live after the termination request
+  // that waitForTermination reported: a few seconds once a console is closed;
+  // Duration::max() when it waits for the program.
+  virtual Duration terminationLimit() { return Duration::max(); }
   // Ends the process at once with the status.
   virtual void exitProcess(int status) = 0;
 };

@@ -1,5 +1,6 @@
 #include "recorder.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "dialogs.h"
@@ -116,9 +117,18 @@ void Recorder::SetDiskFull(bool full) {
   signals_.nudge();
 }
 
-void Recorder::Shutdown() {
-  if (!signals_.quitSet()) signals_.setQuit();
-  signals_.waitDone(kShutdownWait);
+void Recorder::StopLoop(Duration limit) {
+  if (limit != Duration::max()) {
+    signals_.setQuitBy(clock_.monotonic() + limit);
+  } else if (!signals_.quitSet()) {
+    signals_.setQuit();
+  }
+}
+
+void Recorder::Shutdown(Duration limit) {
+  StopLoop(limit);
+  const Duration left = signals_.quitDeadline() - clock_.monotonic();
+  signals_.waitDone(std::min<Duration>(kShutdownWait, left));
 }
 
 bool Recorder::MicrophoneEnabled() {

@@ -66,7 +66,13 @@ class Recorder {
   void TurnOff(const std::string& reason);
   void SetMicrophone(bool on);
   void SetDiskFull(bool full);
-  void Shutdown();
+  // Sets quit: the supervision loop stops and with it the encoder. With a
+  // limit (the time the system lets the process live), the encoder run ends
+  // within it.
+  void StopLoop(Duration limit = Duration::max());
+  // StopLoop, then waits for the loop to end: at most 12 s, and never past
+  // the limit.
+  void Shutdown(Duration limit = Duration::max());
 
   // Queries, from any task.
   bool MicrophoneEnabled();
