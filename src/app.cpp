@@ -15,6 +15,12 @@
 
 namespace gt {
 
+namespace {
+// The system allows about two seconds between its notice of a suspension and
+// the sleep.
+constexpr Duration kBeforeSleep = std::chrono::milliseconds(1800);
+}  // namespace
+
 std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
 
 App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
@@ -102,6 +108,7 @@ int App::run(const std::vector<std::string>& args) {
   signalWatcher_ = std::thread([this] { stopOnSignal(); });
   startTasks(settings);
 
+  platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
   return 0;
 }
@@ -133,6 +140,15 @@ void App::closeApp(const std::string& reason) {
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown();
   });
+}
+
+void App::sessionChanged(SessionChange change) {
+  if (!recorder_->SessionChanged(change) || change != SessionChange::Suspending) return;
+  const Duration deadline = clock_.monotonic() + kBeforeSleep;
+  recorder_->waitActedOn(kBeforeSleep);
+  // The journal looks now rather than in its next second, which may come
+  // only after the machine wakes up.
+  if (activityTask_ != nullptr) activityTask_->passNow(deadline - clock_.monotonic());
 }
 
 void App::stopOnSignal() {

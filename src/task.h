@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,10 @@ class Task {
   bool sleep(Duration d);
   // Asks the task to stop, wakes it and waits for its thread to end.
   void stop();
+  // Cuts the body's sleep short for a pass now, and waits at most d until a
+  // pass that began after this call has ended. False when none ended in time
+  // or the task is stopping.
+  bool passNow(Duration d);
 
   Clock& clock() { return clock_; }
 
@@ -33,6 +38,9 @@ class Task {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;
+  bool woken_ = false;     // the next sleep returns at once
+  bool sleeping_ = false;  // the body is between two passes
+  uint64_t sleeps_ = 0;    // sleeps the body has begun: a count of ended passes
   std::thread thread_;
 };
 
