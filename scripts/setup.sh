@@ -4,9 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Wine is installed without its recommendations, so the fonts it draws
+# dialogs, menus and the taskbar with (its own Tahoma and the metric-compatible
+# Liberation faces for Arial, Times and Courier) are named here: without them
+# it falls back to whatever the machine has, and the desktop looks different
+# from one machine to the next.
 packages=(
   cmake ninja-build g++ python3 googletest nlohmann-json3-dev libfmt-dev unicode-data
-  g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils imagemagick ffmpeg nsis
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation
+  xvfb xdotool x11-utils imagemagick ffmpeg nsis pulseaudio chromium
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -29,7 +36,7 @@ ffmpeg=.cache/ffmpeg/ffmpeg.exe
 if [ ! -s "$ffmpeg" ]; then
   echo "setup: fetching the Windows FFmpeg"
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
+  (cd "$tmp" && npm pack --loglevel=error @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
   mkdir -p "$(dirname "$ffmpeg")"
   mv "$tmp/package/ffmpeg.exe" "$ffmpeg"
   rm -rf "$tmp"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up and runs the whole test suite: the native unit tests (with
-# sanitizers), then the Windows unit and platform tests and the end-to-end
-# tests under Wine, in a fresh Wine prefix on a virtual display.
+# sanitizers), a few seconds of each fuzz target, then the Windows unit and
+# platform tests and the end-to-end tests under Wine, in a fresh Wine prefix
+# on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh native
 ctest --preset native
+scripts/build.sh fuzz
+ctest --preset fuzz
 scripts/build.sh windows
 work=$(mktemp -d /tmp/gravador-test.XXXXXX)
 source scripts/wine-env.sh "$work/wine"

@@ -6,15 +6,16 @@ gt_prefix=$1
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$gt_prefix"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-    gt_xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    break
-  done
+  # Xvfb picks a free display number itself and writes it once it accepts
+  # clients, so runs side by side never share a display.
+  gt_display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$gt_display_file" >/dev/null 2>&1 &
+  gt_xvfb_pid=$!
   trap 'kill $gt_xvfb_pid 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$gt_display_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(tr -dc 0-9 <"$gt_display_file")"
+  rm -f "$gt_display_file"
+  xdpyinfo >/dev/null 2>&1 || { echo "wine-env: the virtual display did not start" >&2; return 1 2>/dev/null || exit 1; }
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine: preparing $WINEPREFIX (about 10 s, once)"

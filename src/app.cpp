@@ -10,12 +10,18 @@
 #include "log.h"
 #include "notice.h"
 #include "platform.h"
+#include "report/command.h"
+#include "report/daily.h"
+#include "report/frames.h"
 #include "task.h"
+#include "thread_name.h"
 #include "tray.h"
 
 namespace gt {
 
 namespace {
+// How much longer than Shutdown's wait the supervision loop gets at the end.
+constexpr Duration kLoopOverrun = std::chrono::seconds(15);
 // The system allows about two seconds between its notice of a suspension and
 // the sleep.
 constexpr Duration kBeforeSleep = std::chrono::milliseconds(1800);
@@ -23,22 +29,23 @@ constexpr Duration kBeforeSleep = std::chrono::milliseconds(1800);
 
 std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
 
-App::App(Platform& platform, Clock& clock, EncoderRunner& encoder)
-    : platform_(platform), clock_(clock), encoder_(encoder) {}
+App::App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLauncher* launcher)
+    : platform_(platform), clock_(clock), encoder_(encoder), launcher_(launcher) {}
 
 App::~App() {
   // The background tasks first: they use the Recorder.
   tasks_.clear();
   // closeApp has run: the loop has ended, unless it overran the 12 s that
-  // Shutdown gives it, in which case it is left to the end of the process
-  // together with the Recorder it uses.
+  // Shutdown gives it (a device listing may take 15 s before the encoder run
+  // that then stops). It gets a while longer; a loop that still runs uses the
+  // Recorder, the tray, the encoder runner and the platform, so the process
+  // ends at once, before any of them is destroyed.
   if (loop_.joinable()) {
-    if (recorder_ && recorder_->signals().doneSet()) {
-      loop_.join();
-    } else {
-      loop_.detach();
-      (void)recorder_.release();
+    if (!recorder_->signals().waitDone(kLoopOverrun)) {
+      logLine("a gravação não terminou a tempo, encerrando");
+      platform_.exitProcess(0);
     }
+    loop_.join();  // only a platform of tests comes back from exitProcess
   }
   tray_.reset();
   // The Recorder lives as long as the process: while a reminder box is still
@@ -55,6 +62,8 @@ int App::run(const std::vector<std::string>& args) {
   // Asks whether capturing the screen is permitted; on this platform it is.
   if (first == "--checar-permissao") return 0;
   const bool reopened = first == "--reaberto";
+  // Beside a running copy, and without any state of its own.
+  if (first == "--relatorio") return writeReportOnly(args);
 
   if (!platform_.acquireSingleInstance()) return 0;
 
@@ -98,14 +107,23 @@ int App::run(const std::vector<std::string>& args) {
     if (Error e = saveControl(controlPath, control)) logf("não salvou estado.json: {}", e.message());
   }
 
-  const std::string exeDir = platform_.executableDir();
-  const std::string encoder = exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+  const std::string encoder = encoderPath();
 
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
+  if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
+  reports_ =
+      std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
 
-  signalWatcher_ = std::thread([this] { stopOnSignal(); });
+  // The tasks exist before the signal watcher starts: a termination at start
+  // makes it stop the activity journal's task, which then never runs.
+  for (int i = 0; i < 5; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
+  activityTask_ = tasks_[1].get();
+  signalWatcher_ = std::thread([this] {
+    nameThisThread("gt signals");
+    stopOnSignal();
+  });
   startTasks(settings);
 
   platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
@@ -113,32 +131,55 @@ int App::run(const std::vector<std::string>& args) {
   return 0;
 }
 
+std::string App::encoderPath() {
+  const std::string exeDir = platform_.executableDir();
+  return exeDir.empty() ? std::string(kEncoderName) : joinPath(exeDir, kEncoderName);
+}
+
+int App::writeReportOnly(const std::vector<std::string>& args) {
+  std::unique_ptr<report::EncoderFrames> frames;
+  if (launcher_ != nullptr) frames = std::make_unique<report::EncoderFrames>(encoderPath(), *launcher_, clock_);
+  return report::runReportCommand(std::vector<std::string>(args.begin() + 2, args.end()), clock_, frames.get());
+}
+
 void App::startTasks(const Settings& settings) {
   Recorder& recorder = *recorder_;
   InputProbes& probes = platform_.probes();
   const std::string folder = settings.Folder;
-  auto start = [this](std::function<void(Task&)> body) {
-    tasks_.push_back(std::make_unique<Task>(clock_));
-    tasks_.back()->start(std::move(body));
-  };
-  start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); });
-  start([&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); });
-  activityTask_ = tasks_.back().get();
-  start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); });
-  start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); });
+  tasks_[0]->start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); },
+                   "gt disk");
+  tasks_[1]->start(
+      [&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); },
+      "gt activity");
+  tasks_[2]->start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); }, "gt input");
+  tasks_[3]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); }, "gt coverage");
+  tasks_[4]->start([reports = reports_.get()](Task& t) { reports->keep(t); }, "gt reports");
 }
 
 void App::startTrayAndLoop() {
-  tray_ = startTray(*recorder_, platform_, [this] { loop_ = std::thread([this] { recorder_->Run(encoder_); }); });
+  tray_ = startTray(
+      *recorder_, platform_,
+      [this] {
+        loop_ = std::thread([this] {
+          nameThisThread("gt supervision");
+          recorder_->Run(encoder_);
+        });
+      },
+      [reports = reports_.get()] { reports->showToday(); });
 }
 
-void App::closeApp(const std::string& reason) {
+void App::closeApp(const std::string& reason, Duration limit) {
   std::call_once(closed_, [&] {
+    // The encoder is told first, so that it finishes its file while the rest
+    // of the close goes on.
+    if (recorder_) recorder_->StopLoop(limit);
     // The closing line is the journal's last: its task ends first, or it
     // could still write the window that was in front while recording.
     if (activityTask_ != nullptr) activityTask_->stop();
     activity_.write(clock_, reason);
-    if (recorder_) recorder_->Shutdown();
+    if (recorder_) recorder_->Shutdown(limit);
+    // After the encoder has finished its file.
+    if (reports_) reports_->writeTodayAtClose();
   });
 }
 
@@ -154,7 +195,7 @@ void App::sessionChanged(SessionChange change) {
 void App::stopOnSignal() {
   if (!platform_.waitForTermination()) return;  // the process is ending by itself
   logLine("encerrado pelo sistema");
-  closeApp("(app fechado pelo sistema)");
+  closeApp("(app fechado pelo sistema)", platform_.terminationLimit());
   platform_.exitProcess(0);
 }
 

@@ -16,6 +16,11 @@ namespace gt {
 
 class EncoderRunner;
 class Platform;
+class ProcessLauncher;
+namespace report {
+class DailyReports;
+class FrameGrabber;
+}  // namespace report
 class Task;
 class Tray;
 
@@ -27,8 +32,9 @@ std::string appDataDir();
 
 class App {
  public:
-  // The encoder runner does the encoder runs of the supervision loop.
-  App(Platform& platform, Clock& clock, EncoderRunner& encoder);
+  // The encoder runner does the encoder runs of the supervision loop; the
+  // launcher starts the encoder for the reports' pictures (none without it).
+  App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLauncher* launcher = nullptr);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -37,9 +43,11 @@ class App {
   // program itself. Returns the exit status (0 on every end it decides).
   int run(const std::vector<std::string>& args);
 
-  // The orderly close: writes the reason to the activity journal and shuts the
-  // Recorder down. Runs once; a caller that comes while it runs waits for it.
-  void closeApp(const std::string& reason);
+  // The orderly close: stops the supervision loop, writes the reason to the
+  // activity journal and waits for the loop. Runs once; a caller that comes
+  // while it runs waits for it. With a limit (the time the system lets the
+  // process live) the close ends within it.
+  void closeApp(const std::string& reason, Duration limit = Duration::max());
 
   // Body of the signal watcher task.
   void stopOnSignal();
@@ -54,11 +62,18 @@ class App {
  private:
   void startTasks(const Settings& settings);
   void startTrayAndLoop();
+  // "--relatorio [YYYY-MM-DD] [pasta]": the report alone, without the
+  // program; the exit status.
+  int writeReportOnly(const std::vector<std::string>& args);
+  std::string encoderPath();
 
   Platform& platform_;
   Clock& clock_;
   EncoderRunner& encoder_;
+  ProcessLauncher* const launcher_;
   std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<report::FrameGrabber> frames_;
+  std::unique_ptr<report::DailyReports> reports_;
   std::unique_ptr<Tray> tray_;
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;

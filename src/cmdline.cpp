@@ -2,8 +2,8 @@
 
 namespace gt {
 
-std::string quoteArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+std::string quoteArgument(const std::string& arg, bool always) {
+  if (!always && !arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
   std::string out = "\"";
   size_t backslashes = 0;
   for (char c : arg) {
@@ -32,6 +32,10 @@ std::string buildCommandLine(const std::vector<std::string>& args) {
     line += quoteArgument(args[i]);
   }
   return line;
+}
+
+std::string explorerCommandLine(const std::string& explorer, const std::string& folder) {
+  return quoteArgument(explorer, true) + " " + quoteArgument(folder, true);
 }
 
 }  // namespace gt

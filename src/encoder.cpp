@@ -4,9 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
-#include <regex>
 #include <thread>
 
+#include "device_listing.h"
 #include "env.h"
 #include "files.h"
 #include "log.h"
@@ -16,13 +16,20 @@ namespace gt {
 
 namespace {
 
-// Compiled once and only read afterwards, from any task.
-const std::regex deviceExpression(R"re("([^"]+)" \(audio\))re");
-const std::regex alternativeExpression(R"re(Alternative name "([^"]+)")re");
+// FFmpeg 4, the encoder we ship, marks no device with its kind: it lists the
+// video devices after one header and the audio devices after another, each
+// as a line that holds only the quoted name (after the "[dshow @ ...]"
+// prefix of its log lines).
+constexpr std::string_view kAudioHeader = "DirectShow audio devices";
+constexpr std::string_view kVideoHeader = "DirectShow video devices";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string exitText(int status) { return status == 0 ? "<nil>" : "exit status " + std::to_string(status); }
+// Windows exit codes are unsigned: a crash is 3221225477 (0xC0000005), not a
+// negative number.
+std::string exitText(int status) {
+  return status == 0 ? "<nil>" : "exit status " + std::to_string(static_cast<uint32_t>(status));
+}
 
 // The exit of one child, handed from the task that waits for it to the task
 // that watches it.
@@ -89,12 +96,25 @@ std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string&
                 {"-map", inputs.audio, "-c:a", "libopus", "-b:a", "24k", "-ac", "1", "-application", "voip"});
   }
   args.insert(args.end(), {"-vf", "fps=" + fps + ",scale=trunc(min(iw\\,3840)/2)*2:-2"});
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "32", "-pix_fmt", "yuv420p",
-                           "-threads", "2"});
+  // A forced end (a crash, a power cut) keeps only what reached the file.
+  // Without the zero-latency tuning, lookahead, B-frames and frame threads
+  // hold some 16 frames (8 s at 2 frames per second) inside the encoder.
+  // What that tuning costs in bytes is partly won back: one thread, as its
+  // two threads would cut each frame into two slices, which costs screen
+  // content some 15 %; three reference frames, for windows that come back
+  // where they were; and CRF 33, as without the lookahead's macroblock tree
+  // CRF 32 gives a better picture than before at a higher cost, and 33 gives
+  // the same picture.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs",
+                           "3", "-pix_fmt", "yuv420p", "-threads", "1"});
   args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
   args.insert(args.end(), {"-flush_packets", "1"});
-  args.insert(args.end(), {"-f", "segment", "-segment_format_options", "flush_packets=1", "-segment_time",
-                           std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1", "-strftime", "1"});
+  // The Matroska muxer writes a cluster to the file only when it closes it,
+  // by default after 5 s; at most half a second per cluster keeps the frames
+  // held in memory to about one second at any frame rate.
+  args.insert(args.end(), {"-f", "segment", "-segment_format_options", "flush_packets=1:cluster_time_limit=500",
+                           "-segment_time", std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1",
+                           "-strftime", "1"});
   // The encoder expands the % sequences at the start of every segment.
   args.push_back(joinPath(folder, userName + " %Y-%m-%d %H-%M-%S.mkv"));
   return args;
@@ -139,12 +159,19 @@ std::string microphoneIn(const std::string& listing) {
     lines.push_back(listing.substr(from, lf - from));
     from = lf + 1;
   }
-  std::smatch m;
+  bool inAudioSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!std::regex_search(lines[i], m, deviceExpression)) continue;
-    std::smatch alt;
-    if (i + 1 < lines.size() && std::regex_search(lines[i + 1], alt, alternativeExpression)) return alt[1].str();
-    return m[1].str();
+    std::optional<std::string> name = markedAudioDevice(lines[i]);
+    if (!name && inAudioSection) name = bareDevice(lines[i]);
+    if (!name) {
+      if (lines[i].find(kAudioHeader) != std::string::npos) inAudioSection = true;
+      if (lines[i].find(kVideoHeader) != std::string::npos) inAudioSection = false;
+      continue;
+    }
+    if (i + 1 < lines.size()) {
+      if (std::optional<std::string> alt = alternativeName(lines[i + 1])) return *alt;
+    }
+    return *name;
   }
   logf("nenhum microfone encontrado");
   return "";
@@ -216,11 +243,13 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
   }
 
   // The graceful stop: q makes the encoder finish the file and exit. A failed
-  // write changes nothing; the time limit still ends the child.
+  // write changes nothing; the time limit still ends the child, sooner when
+  // the process itself is about to be ended.
   (void)child->writeInput("q");
   {
+    const Duration grace = std::clamp(signals.quitDeadline() - clock.monotonic(), Duration::zero(), kStopGrace);
     std::unique_lock<std::mutex> lock(slot.mu);
-    clock.waitFor(lock, slot.cv, kStopGrace, [&slot] { return slot.exited; });
+    clock.waitFor(lock, slot.cv, grace, [&slot] { return slot.exited; });
   }
   wait.finish();
   return RunOutcome{true, Error()};

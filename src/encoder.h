@@ -27,8 +27,8 @@ struct captureParts {
 };
 captureParts captureInputs(int64_t framesPerSecond, const std::string& device);
 
-// The encoder's arguments (everything after the program path): 40 without a
-// microphone, 56 with one. userName is already fit for file names.
+// The encoder's arguments (everything after the program path): 44 without a
+// microphone, 60 with one. userName is already fit for file names.
 std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string& folder, const std::string& userName,
                                     const std::string& device);
 // The same for the recorder's settings and folder and the current user.
@@ -55,8 +55,11 @@ class tailBuffer {
 Time lastWrite(const std::string& folder);
 
 // The microphone in a DirectShow device listing: the first audio device, by
-// its alternative name when the next line gives one. Logs "nenhum microfone
-// encontrado" and returns the empty text when there is none.
+// its alternative name when the next line gives one. An audio device is a
+// quoted name marked " (audio)" (FFmpeg 5 and later) or, in FFmpeg 4's
+// listing, a line holding only a quoted name below the "DirectShow audio
+// devices" header. Logs "nenhum microfone encontrado" and returns the empty
+// text when there is none.
 std::string microphoneIn(const std::string& listing);
 
 // The real encoder runner: FFmpeg children started through the launcher.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ std::string parentPath(const std::string& path);
 
 // Reads the whole file.
 Error readFile(const std::string& path, std::string& out);
+// Reads the file from its start in pieces of at most 64 KiB, handed to piece
+// in order: a large file costs no more memory than one piece.
+Error readFilePieces(const std::string& path, const std::function<void(std::string_view)>& piece);
+// The last max bytes of the file, or all of it when it is shorter.
+Error readFileTail(const std::string& path, size_t max, std::string& out);
 // True when the error says that the file or one of its folders does not exist.
 bool isNotFound(const Error& e);
 
@@ -43,6 +49,7 @@ Error createDirectories(const std::string& path);
 
 std::optional<uint64_t> fileSize(const std::string& path);
 bool fileExists(const std::string& path);
+bool isFolder(const std::string& path);
 Error renameReplace(const std::string& from, const std::string& to);
 Error removeFile(const std::string& path);
 
@@ -53,11 +60,20 @@ struct FileEntry {
   int64_t size = 0;
   Time modified;
 };
+// Whether a file's (long) name is a recording's: it ends in ".mkv" in any
+// letter case, as Windows compares names.
+bool isRecordingName(const std::string& name);
 // The files directly in the folder whose names match *.mkv, not those in its
-// subfolders; nothing when the folder is missing or cannot be read. Sizes and
+// subfolders; nothing when the folder is missing or cannot be read. Only the
+// long name counts: on Windows the pattern also matches 8.3 short names, and
+// "aula.mkvx" or "x.mkv.part" may have one that ends in ".MKV". Sizes and
 // times are read by path: a listing can lag behind a file being written.
 // Files whose status cannot be read are left out.
 std::vector<FileEntry> listRecordings(const std::string& folder);
+
+// The names of the plain files directly in the folder; nothing when the
+// folder is missing or cannot be read.
+std::vector<std::string> listFileNames(const std::string& folder);
 
 // The free bytes on the folder's drive available to this user; nullopt when
 // they cannot be measured.

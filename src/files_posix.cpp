@@ -55,6 +55,54 @@ Error readFile(const std::string& path, std::string& out) {
   return err;
 }
 
+Error readFilePieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sysError("abrir", path, errno);
+  std::string buf(65536, '\0');
+  Error err;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = sysError("ler", path, errno);
+      break;
+    }
+    if (n == 0) break;
+    piece(std::string_view(buf.data(), static_cast<size_t>(n)));
+  }
+  ::close(fd);
+  return err;
+}
+
+Error readFileTail(const std::string& path, size_t max, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sysError("abrir", path, errno);
+  out.clear();
+  Error err;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    err = sysError("ler", path, errno);
+  } else {
+    const off_t size = st.st_size;
+    const off_t from = size > static_cast<off_t>(max) ? size - static_cast<off_t>(max) : 0;
+    out.resize(static_cast<size_t>(size - from));
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, from + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        err = sysError("ler", path, errno);
+        break;
+      }
+      if (n == 0) break;  // the file shrank meanwhile
+      done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+  }
+  ::close(fd);
+  return err;
+}
+
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   const std::string tmp = path + ".novo";
   const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -120,6 +168,11 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 Error renameReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return sysError("renomear " + from + " para", to, errno);
   return {};
@@ -136,7 +189,7 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
   if (dir == nullptr) return found;  // a folder that cannot be listed holds nothing
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".mkv") != 0) continue;
+    if (!isRecordingName(name)) continue;
     FileEntry entry;
     entry.name = name;
     entry.path = joinPath(folder, name);
@@ -145,6 +198,20 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
     entry.size = static_cast<int64_t>(st.st_size);
     entry.modified = localTime(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
     found.push_back(std::move(entry));
+  }
+  closedir(dir);
+  return found;
+}
+
+std::vector<std::string> listFileNames(const std::string& folder) {
+  std::vector<std::string> found;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    struct stat st {};
+    if (stat(joinPath(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back(name);
   }
   closedir(dir);
   return found;

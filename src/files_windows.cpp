@@ -1,5 +1,6 @@
 // File operations on Windows through the wide-character API, so that paths
 // with accents and spaces work whatever the code page.
+#include <algorithm>
 #include <string>
 
 #include "files.h"
@@ -65,6 +66,45 @@ Error readFile(const std::string& path, std::string& out) {
     if (n == 0) break;
     out.append(buf, n);
   }
+  return {};
+}
+
+Error readFilePieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
+  ScopedHandle h(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) return lastError("abrir " + path);
+  std::string buf(65536, '\0');
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr)) return lastError("ler " + path);
+    if (n == 0) break;
+    piece(std::string_view(buf.data(), n));
+  }
+  return {};
+}
+
+Error readFileTail(const std::string& path, size_t max, std::string& out) {
+  ScopedHandle h(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return lastError("abrir " + path);
+  out.clear();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h.get(), &size)) return lastError("ler " + path);
+  const int64_t keep = std::min<int64_t>(size.QuadPart, static_cast<int64_t>(max));
+  LARGE_INTEGER from{};
+  from.QuadPart = size.QuadPart - keep;
+  if (!SetFilePointerEx(h.get(), from, nullptr, FILE_BEGIN)) return lastError("ler " + path);
+  out.resize(static_cast<size_t>(keep));
+  size_t done = 0;
+  while (done < out.size()) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), out.data() + done, static_cast<DWORD>(out.size() - done), &n, nullptr)) {
+      return lastError("ler " + path);
+    }
+    if (n == 0) break;  // the file shrank meanwhile
+    done += n;
+  }
+  out.resize(done);
   return {};
 }
 
@@ -152,6 +192,11 @@ Error renameReplace(const std::string& from, const std::string& to) {
   return {};
 }
 
+bool isFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 Error removeFile(const std::string& path) {
   if (!DeleteFileW(wide(path).c_str())) return lastError("apagar " + path);
   return {};
@@ -166,6 +211,7 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     FileEntry entry;
     entry.name = win::narrow(data.cFileName);
+    if (!isRecordingName(entry.name)) continue;  // matched by its short name only
     entry.path = joinPath(folder, entry.name);
     // The listing's own size and time are those of the writer's last close.
     WIN32_FILE_ATTRIBUTE_DATA attributes;
@@ -174,6 +220,18 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
                                       attributes.nFileSizeLow);
     entry.modified = fromFileTime(attributes.ftLastWriteTime);
     found.push_back(std::move(entry));
+  } while (FindNextFileW(find.h, &data));
+  return found;
+}
+
+std::vector<std::string> listFileNames(const std::string& folder) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAW data;
+  FindOwner find{FindFirstFileW(wide(joinPath(folder, "*")).c_str(), &data)};
+  if (find.h == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    found.push_back(win::narrow(data.cFileName));
   } while (FindNextFileW(find.h, &data));
   return found;
 }

@@ -31,6 +31,10 @@ void setupLog(const std::string& path) {
   if (auto size = fileSize(path); size && *size > kLogSetAsideBytes) {
     (void)renameReplace(path, path + ".1");  // a failed rename is ignored: the log grows on
   }
+  openLog(path);
+}
+
+void openLog(const std::string& path) {
   AppendFile file;
   if (AppendFile::open(path, file)) return;
   LogState& s = state();

@@ -16,6 +16,9 @@ class Clock;
 // appending and sends every later line there. When the file cannot be opened
 // the lines keep going to the standard error stream.
 void setupLog(const std::string& path);
+// Opens the log for appending as it is, never setting it aside: for a second
+// process beside the running program.
+void openLog(const std::string& path);
 
 // Writes one message; a line feed is added when it does not end with one.
 void logLine(const std::string& message);

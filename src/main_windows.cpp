@@ -21,6 +21,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   gt::WindowsPlatform platform;
   gt::FFmpegRunner encoder(gt::systemLauncher());
-  gt::App app(platform, gt::systemClock(), encoder);
+  gt::App app(platform, gt::systemClock(), encoder, &gt::systemLauncher());
   return app.run(args);
 }

@@ -17,6 +17,7 @@
 namespace gt {
 
 // Win32 message box buttons and answers the program uses.
+inline constexpr uint32_t kButtonsOk = 0;        // MB_OK
 inline constexpr uint32_t kButtonsOkCancel = 1;  // MB_OKCANCEL
 inline constexpr uint32_t kButtonsYesNo = 4;     // MB_YESNO
 inline constexpr int32_t kAnswerOk = 1;          // IDOK
@@ -42,6 +43,9 @@ class Platform {
   virtual MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) = 0;
   // Starts Explorer on the folder and does not wait.
   virtual void openFolder(const std::string& path) = 0;
+  // Opens a file of ours (the daily report) with the program the user chose
+  // for its kind, the default browser for a page; does not wait for it.
+  virtual Error openInBrowser(const std::string& path) = 0;
   // Time since the last keyboard or mouse input; 0 when unknown.
   virtual Duration idleDuration() = 0;
   // Mouse, cursor, key-press and foreground-window probes for the journals.
@@ -67,6 +71,10 @@ class Platform {
   // when the process ends by itself.
   virtual bool waitForTermination() = 0;
   virtual void cancelTerminationWait() = 0;
+  // How long the system lets the process live after the termination request
+  // that waitForTermination reported: a few seconds once a console is closed;
+  // Duration::max() when it waits for the program.
+  virtual Duration terminationLimit() { return Duration::max(); }
   // Ends the process at once with the status.
   virtual void exitProcess(int status) = 0;
 };

@@ -1,7 +1,11 @@
 #include "platform_windows.h"
 
+#include <objbase.h>
+#include <shellapi.h>
 #include <wtsapi32.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -26,13 +30,7 @@ WindowsPlatform* g_platform = nullptr;  // for the console handler, which takes 
 
 BOOL WINAPI consoleHandler(DWORD event) {
   if (g_platform == nullptr) return FALSE;
-  g_platform->requestTermination();
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    // The system ends the process when this returns: give the orderly close
-    // the time it needs; the signal watcher ends the process itself.
-    Sleep(20000);
-  }
-  return TRUE;
+  return g_platform->consoleEvent(event) ? TRUE : FALSE;
 }
 
 std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code) {
@@ -94,8 +92,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowsPlatform::WindowsPlatform()
-    : terminate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), cancel_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+WindowsPlatform::WindowsPlatform(Clock& clock)
+    : clock_(clock),
+      terminate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      cancel_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   g_platform = this;
   // Started from a console, Ctrl+C and Ctrl+Break reach the program through it.
   AttachConsole(ATTACH_PARENT_PROCESS);
@@ -142,15 +142,54 @@ MessageBoxAnswer WindowsPlatform::messageBox(const std::string& text, uint32_t b
   return answer;
 }
 
+ExplorerCommand explorerCommand(const std::string& folder) {
+  // Explorer from the Windows folder by its full path: a bare name would be
+  // looked for in the program's folder and the working folder first.
+  wchar_t windows[MAX_PATH] = {};
+  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  const std::string program =
+      joinPath(n > 0 && n < MAX_PATH ? win::narrow(std::wstring(windows, n)) : "C:\\Windows", "explorer.exe");
+  // Explorer does not share our working folder's meaning of a relative path.
+  std::wstring full(MAX_PATH, L'\0');
+  const std::wstring wide = win::wide(folder);
+  DWORD m = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (m >= full.size()) {
+    full.resize(m);
+    m = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  const std::string absolute = m > 0 && m < full.size() ? win::narrow(full.substr(0, m)) : folder;
+  return ExplorerCommand{program, explorerCommandLine(program, absolute)};
+}
+
 void WindowsPlatform::openFolder(const std::string& path) {
-  std::wstring line = win::wide(buildCommandLine({"explorer.exe", path}));
+  const ExplorerCommand command = explorerCommand(path);
+  std::wstring line = win::wide(command.line);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (CreateProcessW(win::wide(command.program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &si, &pi)) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
+}
+
+Error WindowsPlatform::openInBrowser(const std::string& path) {
+  // The shell may hand the file to COM objects on the calling task.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const std::wstring file = win::wide(path);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // Wait for the shell to hand the file over, and show no box of its own:
+  // a failure comes back here and the program tells it in its own words.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  Error result;
+  if (!ShellExecuteExW(&info)) result = win::lastError("ShellExecuteExW " + path);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return result;
 }
 
 Duration WindowsPlatform::idleDuration() { return gt::idleDuration(); }
@@ -203,7 +242,9 @@ void WindowsPlatform::quitTray() { tray_.quit(); }
 
 TrayHost& WindowsPlatform::tray() { return tray_; }
 
-void WindowsPlatform::showNotification(const std::string& title, const std::string& body) { raiseToast(title, body); }
+void WindowsPlatform::showNotification(const std::string& title, const std::string& body) {
+  toasts_.raise(title, body);
+}
 
 void WindowsPlatform::onSessionChange(std::function<void(SessionChange)> handler) { onSession_ = std::move(handler); }
 
@@ -236,7 +277,30 @@ void WindowsPlatform::runExitOnce() {
   });
 }
 
-void WindowsPlatform::requestTermination() { SetEvent(terminate_.get()); }
+void WindowsPlatform::requestTermination(Duration limit) {
+  Duration current = terminationLimit_.load();
+  while (limit < current && !terminationLimit_.compare_exchange_weak(current, limit)) {
+  }
+  SetEvent(terminate_.get());
+}
+
+bool WindowsPlatform::consoleEvent(DWORD event) {
+  const bool ending = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  if (!ending) {
+    requestTermination();  // Ctrl+C, Ctrl+Break: the system waits for us
+    return true;
+  }
+  // Windows ends the process when this returns, and about 5 s after the event
+  // in any case. The orderly close is told to be done before then; the signal
+  // watcher ends the process as soon as it is, and this wait keeps the
+  // process alive until then.
+  requestTermination(kConsoleCloseLimit);
+  std::mutex mu;
+  std::condition_variable never;
+  std::unique_lock<std::mutex> lock(mu);
+  clock_.waitFor(lock, never, kConsoleHandlerWait, [] { return false; });
+  return true;
+}
 
 bool WindowsPlatform::waitForTermination() {
   HANDLE events[] = {terminate_.get(), cancel_.get()};

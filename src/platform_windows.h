@@ -6,14 +6,30 @@
 #include <mutex>
 
 #include "platform.h"
+#include "toast_windows.h"
 #include "tray_windows.h"
 #include "win_windows.h"
 
 namespace gt {
 
+// What the orderly close may take once a console is closed, and how long the
+// console handler keeps the process alive meanwhile: Windows ends it about
+// 5 s after the event.
+inline constexpr Duration kConsoleCloseLimit = std::chrono::seconds(4);
+inline constexpr Duration kConsoleHandlerWait = std::chrono::milliseconds(4500);
+
+// How openFolder starts Explorer: the program's full path and the command
+// line, the folder made absolute.
+struct ExplorerCommand {
+  std::string program;
+  std::string line;
+};
+ExplorerCommand explorerCommand(const std::string& folder);
+
 class WindowsPlatform final : public Platform {
  public:
-  WindowsPlatform();
+  // The clock times the console handler's wait.
+  explicit WindowsPlatform(Clock& clock = systemClock());
   ~WindowsPlatform() override;
 
   bool acquireSingleInstance() override;
@@ -21,6 +37,7 @@ class WindowsPlatform final : public Platform {
   int monitorCount() override;
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override;
+  Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override;
   InputProbes& probes() override;
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
@@ -30,10 +47,13 @@ class WindowsPlatform final : public Platform {
   void onSessionChange(std::function<void(SessionChange)> handler) override;
   bool waitForTermination() override;
   void cancelTerminationWait() override;
+  Duration terminationLimit() override { return terminationLimit_.load(); }
   void exitProcess(int status) override;
 
   // Called by the window procedure and the console handler.
-  void requestTermination();
+  void requestTermination(Duration limit = Duration::max());
+  // The console handler's work for one event; true when it was handled.
+  bool consoleEvent(DWORD event);
   void runExitOnce();
   bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
   // A session or power notice; false when it is none the program acts on.
@@ -43,7 +63,10 @@ class WindowsPlatform final : public Platform {
   void registerSessionNotices();
 
  private:
+  Clock& clock_;
+  ToastTasks toasts_{clock_};  // ended with the platform, while the log still stands
   win::ScopedHandle terminate_;  // set by a close request or a console event
+  std::atomic<Duration> terminationLimit_{Duration::max()};
   win::ScopedHandle cancel_;     // set when the process ends by itself
   HWND window_ = nullptr;
   WindowsTray tray_;

@@ -149,9 +149,18 @@ bool Recorder::waitActedOn(Duration d) {
   return clock_.waitFor(lock, actedCv_, d, [&] { return actedOn_ >= changes; });
 }
 
-void Recorder::Shutdown() {
-  if (!signals_.quitSet()) signals_.setQuit();
-  signals_.waitDone(kShutdownWait);
+void Recorder::StopLoop(Duration limit) {
+  if (limit != Duration::max()) {
+    signals_.setQuitBy(clock_.monotonic() + limit);
+  } else if (!signals_.quitSet()) {
+    signals_.setQuit();
+  }
+}
+
+void Recorder::Shutdown(Duration limit) {
+  StopLoop(limit);
+  const Duration left = signals_.quitDeadline() - clock_.monotonic();
+  signals_.waitDone(std::min<Duration>(kShutdownWait, left));
 }
 
 bool Recorder::MicrophoneEnabled() {

@@ -78,7 +78,13 @@ class Recorder {
   // the session brings it back when the person's choice says so. False when
   // the change changed nothing.
   bool SessionChanged(SessionChange change);
-  void Shutdown();
+  // Sets quit: the supervision loop stops and with it the encoder. With a
+  // limit (the time the system lets the process live), the encoder run ends
+  // within it.
+  void StopLoop(Duration limit = Duration::max());
+  // StopLoop, then waits for the loop to end: at most 12 s, and never past
+  // the limit.
+  void Shutdown(Duration limit = Duration::max());
   // Waits at most d until the supervision loop has reported what it made of
   // the last session change (the encoder, if it ran, has stopped by then).
   bool waitActedOn(Duration d);

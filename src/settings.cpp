@@ -43,7 +43,12 @@ Error decodeSettings(const std::string& bytes, Settings& s) {
   for (const JsonMember& m : doc.members) {
     Error e;
     switch (jsonFieldFor(m.name, kKeys)) {
-      case 0: e = jsonReadString(m, s.Folder); break;
+      case 0:
+        e = jsonReadString(m, s.Folder);
+        // Every Windows call would cut the path at the NUL: the recordings
+        // would silently go somewhere else.
+        if (!e && s.Folder.find('\0') != std::string::npos) e = Error("valor de \"pasta\" contém o caractere NUL");
+        break;
       case 1: e = jsonReadFloat64(m, s.LimitGB); break;
       case 2: e = jsonReadInt64(m, s.FramesPerSecond); break;
       case 3: e = jsonReadInt64(m, s.SegmentMinutes); break;

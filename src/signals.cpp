@@ -1,5 +1,7 @@
 #include "signals.h"
 
+#include <algorithm>
+
 namespace gt {
 
 void RecorderSignals::nudge() {
@@ -23,6 +25,20 @@ void RecorderSignals::setQuit() {
     quit_ = true;
   }
   cv_.notify_all();
+}
+
+void RecorderSignals::setQuitBy(Duration deadline) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    quit_ = true;
+    quitDeadline_ = std::min(quitDeadline_, deadline);
+  }
+  cv_.notify_all();
+}
+
+Duration RecorderSignals::quitDeadline() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return quitDeadline_;
 }
 
 bool RecorderSignals::quitSet() const {

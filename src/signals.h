@@ -23,7 +23,12 @@ class RecorderSignals {
   void nudge();
   bool takeNudge();
   void setQuit();
+  // Sets quit with a monotonic time by which an encoder run must have ended
+  // (the system ends the process soon after); the earliest such time counts.
+  void setQuitBy(Duration deadline);
   bool quitSet() const;
+  // That time; Duration::max() while quit came without one.
+  Duration quitDeadline() const;
   void setDone();
   bool doneSet() const;
 
@@ -47,6 +52,7 @@ class RecorderSignals {
   std::condition_variable cv_;
   bool changed_ = false;
   bool quit_ = false;
+  Duration quitDeadline_ = Duration::max();
   bool done_ = false;
 };
 

@@ -1,11 +1,21 @@
 #include "task.h"
 
+#include "thread_name.h"
+
 namespace gt {
 
 Task::~Task() { stop(); }
 
-void Task::start(std::function<void(Task&)> body) {
-  thread_ = std::thread([this, body = std::move(body)] { body(*this); });
+void Task::start(std::function<void(Task&)> body, const char* name) {
+  std::lock_guard<std::mutex> owner(threadMu_);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) return;  // stopped before it started: it never runs
+  }
+  thread_ = std::thread([this, name, body = std::move(body)] {
+    if (name != nullptr) nameThisThread(name);
+    body(*this);
+  });
 }
 
 bool Task::sleep(Duration d) {
@@ -37,9 +47,23 @@ void Task::stop() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = true;
+    if (interrupt_) interrupt_();
   }
   cv_.notify_all();
+  // A second caller waits here until the thread has ended.
+  std::lock_guard<std::mutex> owner(threadMu_);
   if (thread_.joinable()) thread_.join();
+}
+
+bool Task::stopping() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return stopping_;
+}
+
+void Task::setInterrupt(std::function<void()> interrupt) {
+  std::lock_guard<std::mutex> lock(mu_);
+  interrupt_ = std::move(interrupt);
+  if (stopping_ && interrupt_) interrupt_();
 }
 
 bool Ticker::next() {

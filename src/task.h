@@ -20,16 +20,24 @@ class Task {
   Task(const Task&) = delete;
   Task& operator=(const Task&) = delete;
 
-  // Runs body on a thread of its own; body returns when sleep says so.
-  void start(std::function<void(Task&)> body);
+  // Runs body on a thread of its own, named name when given; body returns
+  // when sleep says so. A task already stopped never runs.
+  void start(std::function<void(Task&)> body, const char* name = nullptr);
   // Sleeps for d on the clock; false as soon as the task is asked to stop.
   bool sleep(Duration d);
-  // Asks the task to stop, wakes it and waits for its thread to end.
+  // Asks the task to stop, wakes it and waits for its thread to end; any task
+  // may call it, also before start.
   void stop();
   // Cuts the body's sleep short for a pass now, and waits at most d until a
   // pass that began after this call has ended. False when none ended in time
   // or the task is stopping.
   bool passNow(Duration d);
+  bool stopping();
+  // For a body that waits on something other than the clock: while set,
+  // interrupt runs when the task is asked to stop (at once when it already
+  // was), under the task's lock, so it must only signal. Cleared with nullptr
+  // before what it signals goes away.
+  void setInterrupt(std::function<void()> interrupt);
 
   Clock& clock() { return clock_; }
 
@@ -41,6 +49,8 @@ class Task {
   bool woken_ = false;     // the next sleep returns at once
   bool sleeping_ = false;  // the body is between two passes
   uint64_t sleeps_ = 0;    // sleeps the body has begun: a count of ended passes
+  std::function<void()> interrupt_;
+  std::mutex threadMu_;  // guards thread_: start and stop may come from different tasks
   std::thread thread_;
 };
 

@@ -13,12 +13,23 @@ bool isXmlChar(char32_t c) {
   return c <= 0x10FFFF;
 }
 
+// PowerShell ends a single-quoted string at the apostrophe and also at the
+// four typographic single quotes; within one, any of them is written twice.
+bool isPowerShellQuote(char32_t c) { return c == '\'' || (c >= 0x2018 && c <= 0x201B); }
+
 // Character references for the characters that could end an attribute or a
-// text node, and for the white space that XML parsers would otherwise
-// normalise away.
+// text node, for the white space that XML parsers would otherwise normalise
+// away, and for every quote that could end the script's quoted string.
 void appendEscaped(std::string& out, const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < text.size();) {
     const char32_t c = decodeUtf8(text, i);
+    if (c >= 0x2018 && c <= 0x201B) {
+      out += "&#x201";
+      out += kHex[c & 0xF];
+      out += ';';
+      continue;
+    }
     switch (c) {
       case '"': out += "&#34;"; break;
       case '\'': out += "&#39;"; break;
@@ -83,13 +94,17 @@ std::string base64(std::string_view bytes) {
 
 std::string toastScript(const std::string& title, const std::string& body) {
   // The document sits inside a single-quoted PowerShell string, where the
-  // only special character is the apostrophe, written twice. The escape above
-  // already turned every apostrophe of the texts into "&#39;"; the doubling
-  // keeps the string closed whatever the document ever holds.
+  // only special characters are the five quotes, each written twice. The
+  // escape above already turned every quote of the texts into a character
+  // reference; the doubling keeps the string closed whatever the document
+  // ever holds.
+  const std::string xml = toastXML(title, body);
   std::string document;
-  for (const char c : toastXML(title, body)) {
-    document += c;
-    if (c == '\'') document += '\'';
+  for (size_t i = 0; i < xml.size();) {
+    const size_t from = i;
+    const char32_t c = decodeUtf8(xml, i);
+    document.append(xml, from, i - from);
+    if (isPowerShellQuote(c)) document.append(xml, from, i - from);
   }
   std::string script =
       "[Windows.UI.Notifications.ToastNotificationManager, Windows.UI.Notifications, ContentType = WindowsRuntime] "

@@ -44,7 +44,7 @@ std::string trimmed(const std::string& s) {
 // Runs PowerShell hidden to its end, its output and errors collected in one
 // buffer, through the same launcher as the encoder (its own three handles and
 // nothing else of ours are inherited). exitCode is set when it ran.
-Error runPowerShell(const std::vector<std::string>& args, std::string& output, DWORD& exitCode) {
+Error runPowerShell(const std::vector<std::string>& args, std::string& output, DWORD& exitCode, ToastRun* run) {
   std::wstring program;
   if (Error e = findOnPath(L"powershell.exe", program)) return e;
   ProcessIO io;
@@ -52,22 +52,76 @@ Error runPowerShell(const std::vector<std::string>& args, std::string& output, D
   io.onOutput = [&output](std::string_view bytes) { output.append(bytes); };
   std::unique_ptr<ChildProcess> child;
   if (Error e = systemLauncher().start(hideWindow(Command{win::narrow(program), args}), io, child)) return e;
+  if (run != nullptr && !run->attach(child.get())) child->kill();  // cancelled while it started
   exitCode = static_cast<DWORD>(child->wait());
+  if (run != nullptr) run->attach(nullptr);
   return Error();
 }
 
 }  // namespace
 
-void runToast(const std::string& title, const std::string& body) {
+void ToastRun::cancel() {
+  std::lock_guard<std::mutex> lock(mu_);
+  cancelled_ = true;
+  if (child_ != nullptr) child_->kill();
+}
+
+bool ToastRun::attach(ChildProcess* child) {
+  std::lock_guard<std::mutex> lock(mu_);
+  child_ = cancelled_ ? nullptr : child;
+  return !cancelled_;
+}
+
+void runToast(const std::string& title, const std::string& body, ToastRun* run) {
   std::string output;
   DWORD exitCode = 0;
-  Error error = runPowerShell(toastArguments(title, body), output, exitCode);
+  Error error = runPowerShell(toastArguments(title, body), output, exitCode, run);
   if (!error && exitCode != 0) error = Error("exit status " + std::to_string(exitCode), static_cast<int>(exitCode));
   if (error) logf("notificação falhou: {} {}", error.message(), trimmed(toValidUtf8(output)));
 }
 
-void raiseToast(const std::string& title, const std::string& body) {
-  std::thread(runToast, title, body).detach();
+void ToastTasks::raise(const std::string& title, const std::string& body) {
+  std::lock_guard<std::mutex> lock(mu_);
+  joinEnded();
+  auto t = std::make_unique<task>();
+  task* self = t.get();
+  self->thread = std::thread([this, self, title, body] {
+    runToast(title, body, &self->run);
+    {
+      std::lock_guard<std::mutex> ending(mu_);
+      self->ended = true;
+    }
+    ended_.notify_all();
+  });
+  tasks_.push_back(std::move(t));
+}
+
+void ToastTasks::joinEnded() {
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (!(*it)->ended) {
+      ++it;
+      continue;
+    }
+    (*it)->thread.join();  // it has only the return left
+    it = tasks_.erase(it);
+  }
+}
+
+void ToastTasks::finish() {
+  std::list<std::unique_ptr<task>> all;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto allEnded = [this] {
+      for (const auto& t : tasks_) {
+        if (!t->ended) return false;
+      }
+      return true;
+    };
+    if (!allEnded()) clock_.waitFor(lock, ended_, kToastEndWait, allEnded);
+    all.swap(tasks_);
+  }
+  for (const auto& t : all) t->run.cancel();
+  for (const auto& t : all) t->thread.join();
 }
 
 }  // namespace gt

@@ -41,7 +41,7 @@ struct menuItems {
   MenuItem status = kNoItem;
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
-  MenuItem microphone = kNoItem, folder = kNoItem, quit = kNoItem;
+  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -54,7 +54,8 @@ void showIf(TrayHost& tray, MenuItem item, bool shown) {
 
 // The menu-click task: each action runs to its end before the next click is
 // taken; clicks that come meanwhile are lost.
-void takeClicks(Recorder& recorder, Platform& platform, const menuItems items) {
+void takeClicks(Recorder& recorder, Platform& platform, const menuItems items,
+                const std::function<void()>& showReport) {
   TrayHost& tray = platform.tray();
   for (;;) {
     const MenuItem item = tray.waitClick();
@@ -75,6 +76,8 @@ void takeClicks(Recorder& recorder, Platform& platform, const menuItems items) {
       recorder.SetMicrophone(ticked);
     } else if (item == items.folder) {
       platform.openFolder(recorder.folder());
+    } else if (item == items.report) {
+      if (showReport) showReport();
     } else if (item == items.quit) {
       tray.quit();
       return;
@@ -152,7 +155,8 @@ void announceChange(State previous, const Status& status, const Time& now, Platf
   }
 }
 
-std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const std::function<void()>& startLoop) {
+std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const std::function<void()>& startLoop,
+                                std::function<void()> showReport) {
   TrayHost& tray = platform.tray();
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
@@ -169,6 +173,7 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const st
   tray.addSeparator();
   items.microphone = tray.addCheckbox("Gravar o microfone", "", recorder.MicrophoneEnabled());
   items.folder = tray.addItem("Abrir a pasta das gravações", "");
+  items.report = tray.addItem("Ver o relatório de hoje", "");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -192,7 +197,8 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const st
     previous = status.state;
   });
 
-  auto owner = std::make_unique<Tray>(tray, std::thread(takeClicks, std::ref(recorder), std::ref(platform), items));
+  auto owner = std::make_unique<Tray>(
+      tray, std::thread(takeClicks, std::ref(recorder), std::ref(platform), items, std::move(showReport)));
   if (startLoop) startLoop();
   return owner;
 }

@@ -64,7 +64,9 @@ class Tray {
 
 // Builds the menu on the platform's tray, installs the status callback as the
 // Recorder's onStatus, starts the menu-click task and, last, calls startLoop,
-// which starts the supervision loop on a task of its own.
-std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const std::function<void()>& startLoop);
+// which starts the supervision loop on a task of its own. showReport answers
+// "Ver o relatório de hoje"; it must not hold the click task.
+std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const std::function<void()>& startLoop,
+                                std::function<void()> showReport = {});
 
 }  // namespace gt

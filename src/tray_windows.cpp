@@ -137,17 +137,21 @@ void WindowsTray::updateShell(bool add) {
   data.uID = kIconId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kIconMessage;
+  // The shell is called outside the lock: while it works, this task may
+  // handle messages sent to our window, and the other tasks go on changing
+  // the tray. So it gets copies, the icon included, which setIcon may
+  // destroy meanwhile.
+  ScopedIcon icon;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (window_ == nullptr || quit_) return;
     data.hWnd = window_;
-    data.hIcon = icon_.get();
+    if (icon_.get() != nullptr) icon.reset(CopyIcon(icon_.get()));
     const size_t n = std::min(tooltip_.size(), std::size(data.szTip) - 1);
     std::memcpy(data.szTip, tooltip_.data(), n * sizeof(wchar_t));
-    // The shell copies the icon before this returns, so it may be replaced
-    // and destroyed right after.
-    if (!Shell_NotifyIconW(add ? NIM_ADD : NIM_MODIFY, &data)) return;
   }
+  data.hIcon = icon.get();
+  if (!shellNotify_(add ? NIM_ADD : NIM_MODIFY, &data)) return;
   shown_ = true;
   if (!everShown_) {
     everShown_ = true;
@@ -164,7 +168,7 @@ void WindowsTray::removeIcon() {
     std::lock_guard<std::mutex> lock(mu_);
     data.hWnd = window_;
   }
-  Shell_NotifyIconW(NIM_DELETE, &data);
+  shellNotify_(NIM_DELETE, &data);
   shown_ = false;
 }
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "tray_host.h"
-#include "win_windows.h"
+#include "win_windows.h"  // windows.h comes before shellapi.h
+
+#include <shellapi.h>
 
 namespace gt {
 
@@ -88,6 +90,11 @@ class WindowsTray final : public TrayHost {
   // none waits. The menu calls it; tests may too.
   void deliverClick(MenuItem item);
 
+  // What talks to the shell: Shell_NotifyIconW, unless a test hands in its
+  // own before attach.
+  using ShellNotify = std::function<BOOL(DWORD, NOTIFYICONDATAW*)>;
+  void setShellNotify(ShellNotify call) { shellNotify_ = std::move(call); }
+
  private:
   struct entry {
     std::wstring title;
@@ -123,6 +130,7 @@ class WindowsTray final : public TrayHost {
   std::atomic<bool> shown_{false};
   bool everShown_ = false;
   std::function<void()> onShown_, onQuit_;
+  ShellNotify shellNotify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
 };
 
 }  // namespace gt

@@ -1,7 +1,8 @@
 // Benchmark (prints figures, asserts nothing): what the click and typing
-// journal's 30 ms sample and the activity journal's 1 s pass cost with the
-// real Win32 probes, as CPU time per hour of recording, allocations per
-// second, and the wakeups per second of the tasks on the real clock.
+// journal's look at the typing (four a second while recording) and the
+// activity journal's 1 s pass cost with the real Win32 probes and the real
+// mouse watch, as CPU time per hour of recording and allocations, with
+// notepad in front; and what a bare wakeup of a task costs.
 //
 //   wine build/windows/tests/bench/bench_journals.exe
 #include "win_windows.h"
@@ -49,13 +50,8 @@ Cost measure(int calls, F&& call) {
               static_cast<double>(allocations.load() - a0) / calls};
 }
 
-// Ticks of a task's ticker on the real clock in a few seconds, and the CPU
-// time its thread spent waking up.
-struct Wakeups {
-  int ticks;
-  double cpuSeconds;
-};
-Wakeups ticksIn(gt::Duration period, double seconds) {
+// The CPU time one wakeup of a task's ticker costs its thread on the real clock.
+double wakeupCpu(gt::Duration period, double seconds) {
   std::atomic<int> ticks{0};
   std::atomic<double> cpu{0};
   {
@@ -68,8 +64,32 @@ Wakeups ticksIn(gt::Duration period, double seconds) {
     });
     Sleep(static_cast<DWORD>(seconds * 1000));
   }
-  return Wakeups{ticks.load(), cpu.load()};
+  return cpu.load() / std::max(ticks.load(), 1);
 }
+
+// Notepad in front, so that the window pass reads another program's window.
+struct Notepad {
+  PROCESS_INFORMATION pi{};
+  Notepad() {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    wchar_t line[] = L"notepad.exe";
+    if (!CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+    WaitForInputIdle(pi.hProcess, 10000);
+    for (int i = 0; i < 100; ++i) {
+      DWORD pid = 0;
+      if (HWND w = GetForegroundWindow()) GetWindowThreadProcessId(w, &pid);
+      if (pid == pi.dwProcessId) break;
+      Sleep(100);
+    }
+  }
+  ~Notepad() {
+    if (pi.hProcess == nullptr) return;
+    TerminateProcess(pi.hProcess, 0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+};
 
 }  // namespace
 
@@ -88,28 +108,36 @@ int main() {
   gt::createDirectories(folder);
   gt::Clock& clock = gt::systemClock();
   gt::InputProbes& probes = gt::systemProbes();
+  Notepad notepad;
 
-  gt::InputJournal input(folder, "bench", probes);
-  const Cost sample = measure(20000, [&] { input.sample(clock.now(), clock.monotonic(), true); });
-  const Cost idleSample = measure(20000, [&] { input.sample(clock.now(), clock.monotonic(), false); });
+  gt::MouseWatchStart watch = probes.watchMouse();
+  if (!watch.watch) {
+    std::printf("no mouse watch: %s\n", watch.error.message().c_str());
+    return 1;
+  }
+  gt::InputJournal input(folder, "bench", probes, clock);
+  input.look(true, *watch.watch);
+  const Cost look = measure(20000, [&] { input.look(true, *watch.watch); });
+  const Cost idleLook = measure(20000, [&] { input.look(false, *watch.watch); });
   gt::ActivityJournal activity(gt::ActivityLog{folder, "bench"}, clock, probes);
   activity.open();
+  activity.pass(true, "");
   const Cost pass = measure(2000, [&] { activity.pass(true, ""); });
+  gt::ForegroundWindow front;
+  probes.activeWindow(front);
 
-  const double samplesPerHour = 3600.0 / 0.030, passesPerHour = 3600.0;
-  std::printf("30 ms sample while recording: %.1f us CPU, %.1f us wall, %.2f allocations per sample\n",
-              sample.cpuPerCall * 1e6, sample.wallPerCall * 1e6, sample.allocsPerCall);
-  std::printf("30 ms sample while not recording: %.2f us CPU, %.2f allocations per sample\n",
-              idleSample.cpuPerCall * 1e6, idleSample.allocsPerCall);
-  std::printf("1 s activity pass while recording (window unchanged): %.1f us CPU, %.1f allocations per pass\n",
-              pass.cpuPerCall * 1e6, pass.allocsPerCall);
-  std::printf("per hour of recording: sampling %.2f s CPU, activity journal %.2f s CPU\n",
-              sample.cpuPerCall * samplesPerHour, pass.cpuPerCall * passesPerHour);
-  std::printf("allocations per second: sampling %.1f, activity journal %.1f\n", sample.allocsPerCall / 0.030,
-              pass.allocsPerCall);
-  const Wakeups sampler = ticksIn(std::chrono::milliseconds(30), 5.5);
-  const Wakeups journal = ticksIn(std::chrono::seconds(1), 5.5);
-  std::printf("wakeups on the real clock in 5.5 s: 30 ms sampler %d (%.1f us CPU each), 1 s ticker %d\n",
-              sampler.ticks, sampler.cpuSeconds * 1e6 / std::max(sampler.ticks, 1), journal.ticks);
+  const double looksPerHour = 3600.0 / 0.25, passesPerHour = 3600.0;
+  std::printf("look at the typing while recording (nothing new): %.1f us CPU, %.1f us wall, %.2f allocations\n",
+              look.cpuPerCall * 1e6, look.wallPerCall * 1e6, look.allocsPerCall);
+  std::printf("look while not recording: %.2f us CPU, %.2f allocations\n", idleLook.cpuPerCall * 1e6,
+              idleLook.allocsPerCall);
+  std::printf("1 s activity pass while recording (\"%s\" in front, unchanged): %.1f us CPU, %.2f allocations\n",
+              front.program.c_str(), pass.cpuPerCall * 1e6, pass.allocsPerCall);
+  const double wakeup = wakeupCpu(std::chrono::milliseconds(250), 5);
+  std::printf("one wakeup of a task on the real clock: %.1f us CPU of its thread\n", wakeup * 1e6);
+  std::printf("per hour of recording, this program's side only: typing looks %.2f s CPU (%.2f s with their wakeups), "
+              "activity passes %.2f s CPU (%.2f s with their wakeups)\n",
+              look.cpuPerCall * looksPerHour, (look.cpuPerCall + wakeup) * looksPerHour,
+              pass.cpuPerCall * passesPerHour, (pass.cpuPerCall + wakeup) * passesPerHour);
   return 0;
 }

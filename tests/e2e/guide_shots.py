@@ -74,7 +74,7 @@ def has_button(title, text):
 
 
 def menu_shot(name, state):
-    box = Desktop.wait_menu_layout(state)
+    box = Desktop.wait_menu_layout(state).box
     # The pointer away from the icon, whose tooltip would hide the menu's
     # last item, and off the items, which it would light up.
     harness.xdotool("mousemove", box[0] - 60, box[1] + 20)

@@ -7,6 +7,7 @@ names, handed to the program through our launcher since Wine sets
 LOCALAPPDATA, USERPROFILE and USERNAME from its own profile.
 """
 
+import collections
 import datetime
 import os
 import shutil
@@ -162,15 +163,32 @@ class Desktop:
         raise AssertionError("the tray menu did not open")
 
     @classmethod
+    def read_open_menu(cls, box):
+        """What the open menu shows, measured on the screen: the state whose
+        layout it has and where each of its items is. None when the picture
+        fits no state's layout (a tooltip over it, still being drawn)."""
+        # The pointer off the menu and off the icon: a lit item or the icon's
+        # tooltip would hide rows.
+        xdotool("mousemove", max(box[0] - 80, 0), max(box[1] - 80, 0))
+        time.sleep(0.4)
+        rows = menu_rows(grab(box))
+        for state in VISIBILITY:
+            items = match_layout(rows, menu_layout(state))
+            if items is not None:
+                return Menu(box, state, {text: (box[0] + 30, box[1] + y) for text, y in items.items()})
+        return None
+
+    @classmethod
     def wait_menu_layout(cls, state, timeout=60):
         """Opens the menu until it shows the state's layout (the status
-        callback may still be on its way); leaves it open and returns its box."""
+        callback may still be on its way); leaves it open and returns what it
+        shows (a Menu), whichever state that is when the time runs out."""
         deadline = time.monotonic() + timeout
-        want = menu_height(menu_layout(state))
         while True:
             box = cls.open_tray_menu()
-            if box[3] - box[1] == want or time.monotonic() > deadline:
-                return box
+            menu = cls.read_open_menu(box)
+            if (menu is not None and menu.state == state) or time.monotonic() > deadline:
+                return menu or Menu(box, None, {})
             cls.close_menu()
             time.sleep(1)
 
@@ -182,26 +200,22 @@ class Desktop:
     @classmethod
     def click_menu_item(cls, text, state):
         """Opens the tray menu and clicks the item. Another process cannot read
-        a Wine menu's items, so their places come from the menu's layout for
-        the state, which the menu's height confirms."""
-        layout = menu_layout(state)
-        box = cls.wait_menu_layout(state)
-        if box[3] - box[1] != menu_height(layout):
+        a Wine menu's items, so their places are measured on the screen, where
+        the rows between the separators also tell the state the menu is in."""
+        menu = cls.wait_menu_layout(state)
+        if menu.state != state:
             cls.close_menu()
-            raise AssertionError(f"menu of {box[3] - box[1]} px, not the {state} layout {layout}")
-        y = box[1] + MENU_BORDER
-        for item in layout:
-            height = SEPARATOR_HEIGHT if item is None else ITEM_HEIGHT
-            if item == text:
-                x = box[0] + 30
-                xdotool("mousemove", x, y + height // 2)  # the icon's tooltip goes away
-                time.sleep(0.5)
-                clicked = time.monotonic()
-                xdotool("click", 1)
-                return clicked  # just before the click was sent
-            y += height
-        cls.close_menu()
-        raise AssertionError(f"{text!r} is not shown in the {state} menu")
+            raise AssertionError(f"the menu shows {menu.state or 'no known'} layout, not {state} "
+                                 f"{menu_layout(state)}: {cls.screenshot('menu-unexpected')}")
+        if text not in menu.items:
+            cls.close_menu()
+            raise AssertionError(f"{text!r} is not shown in the {state} menu")
+        x, y = menu.items[text]
+        xdotool("mousemove", x, y)  # the icon's tooltip goes away
+        time.sleep(0.5)
+        clicked = time.monotonic()
+        xdotool("click", 1)
+        return clicked  # just before the click was sent
 
     @staticmethod
     def screenshot(name):
@@ -212,26 +226,93 @@ class Desktop:
         return path
 
 
-# The tray menu: which items each state shows (None is a separator), and the
-# sizes Wine draws them with.
-ITEM_HEIGHT, SEPARATOR_HEIGHT, MENU_BORDER = 16, 9, 3
+# The tray menu: which items each state shows (None is a separator).
 PAUSES = ["Pausar 15 minutos", "Pausar 1 hora", "Pausar até amanhã às 8h"]
 VISIBILITY = {  # state: (pause items, "Ligar agora", "Desligar", "Fechar o Gravador")
     "recording": (True, False, True, False),
     "paused": (False, True, True, False),
     "off": (False, True, False, True),
 }
+Menu = collections.namedtuple("Menu", "box state items")  # items: {text: (x, y) to click}
 
 
 def menu_layout(state):
     pause, turn_on, turn_off, quit_ = VISIBILITY[state]
     items = ["status", None] + (PAUSES if pause else []) + (["Ligar agora"] if turn_on else [])
-    items += (["Desligar"] if turn_off else []) + [None, "Gravar o microfone", "Abrir a pasta das gravações"]
+    items += (["Desligar"] if turn_off else []) + [None, "Gravar o microfone", "Abrir a pasta das gravações",
+                                                   "Ver o relatório de hoje"]
     return items + (["Fechar o Gravador"] if quit_ else [])
 
 
-def menu_height(layout):
-    return 2 * MENU_BORDER + sum(SEPARATOR_HEIGHT if i is None else ITEM_HEIGHT for i in layout)
+def grab(box):
+    """The screen inside box as (width, height, rows of (r, g, b) pixels)."""
+    left, top, right, bottom = box
+    width, height = right - left, bottom - top
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+                          "-depth", "8", "rgb:-"], capture_output=True, timeout=30, check=True).stdout
+    return picture(raw, width, height)
+
+
+def picture_file(path):
+    """An image file as grab() gives the screen."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, timeout=30,
+                          check=True).stdout.split()
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, timeout=30,
+                         check=True).stdout
+    return picture(raw, int(size[0]), int(size[1]))
+
+
+def picture(raw, width, height):
+    if len(raw) != width * height * 3:
+        raise AssertionError(f"a picture of {len(raw)} bytes for {width}x{height}")
+    pixels = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+    return width, height, [pixels[y * width:(y + 1) * width] for y in range(height)]
+
+
+def menu_rows(picture):
+    """The menu's picture read top to bottom as a list of ("text", first row,
+    last row) and ("separator", row, row), whatever the font, its size and
+    the menu style (3D or flat). The background is the commonest colour; a
+    separator is a thin line of one other colour across the menu; an item is
+    a band of rows with text in them (accents above a letter join its band).
+    Empty when an item is lit: its band hides the picture."""
+    width, height, rows = picture
+    inner = range(4, width - 4)  # inside the menu's frame
+    background = collections.Counter(p for row in rows for p in row).most_common(1)[0][0]
+    kinds = []
+    for y, row in enumerate(rows):
+        other = [row[x] for x in inner if row[x] != background]
+        if y < 3 or y >= height - 3:
+            kinds.append("frame")
+        elif len(other) >= 0.9 * len(inner) and len(set(other)) == 1:
+            kinds.append("line")
+        elif len(other) >= 0.9 * len(inner):
+            return []  # a lit item, with its text
+        else:
+            kinds.append("text" if other else "blank")
+    found = []
+    for y, kind in enumerate(kinds):
+        if kind == "line":
+            if found and found[-1][0] == "separator" and found[-1][2] >= y - 2:
+                found[-1][2] = y
+            else:
+                found.append(["separator", y, y])
+            if found[-1][2] - found[-1][1] > 3:
+                return []  # a lit item's band, not a line
+        elif kind == "text":
+            if found and found[-1][0] == "text" and found[-1][2] >= y - 3:
+                found[-1][2] = y
+            else:
+                found.append(["text", y, y])
+    return [tuple(f) for f in found]
+
+
+def match_layout(rows, layout):
+    """{item text: row of its middle} when the rows have the layout's
+    sequence of items and separators, else None."""
+    if [kind for kind, _, _ in rows] != ["separator" if item is None else "text" for item in layout]:
+        return None
+    return {item: (first + last) // 2 for item, (_, first, last) in zip(layout, rows) if item is not None}
 
 
 class Program:

@@ -142,6 +142,76 @@ class Journals(ProgramTest):
         self.assertEqual(journal_lines(self.app.journal())[-1][1:], ["(app fechado pelo sistema)"])
         Desktop.screenshot("journals-notepad")
 
+    def test_quick_clicks_are_each_one_line_and_never_typing(self):
+        today = datetime.date.today()
+        self.start({"quadros_por_segundo": 2})
+        self.app.wait_log('gravando (microfone: "")', timeout=120)
+        self.notepad = subprocess.Popen(["wine", "notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        left, top, right, bottom = wait_for(lambda: Desktop.window_rect("Untitled - Notepad"), timeout=60,
+                                            what="notepad")
+        time.sleep(1)
+        inside = ((left + right) // 2, (top + bottom) // 2)
+        # Plain clicks as xdotool sends them, press and release together:
+        # on notepad's text and on the bare desktop.
+        places = [(*inside, "clique"), (1000, 150, "clique"), (1200, 500, "clique")]
+        for x, y, _ in places:
+            xdotool("mousemove", x, y, "click", 1)
+            time.sleep(0.4)
+        # Both buttons at once, then a click away from notepad's menu.
+        both = (inside[0] - 40, inside[1])
+        xdotool("mousemove", *both, "mousedown", 1, "mousedown", 3, "mouseup", 1, "mouseup", 3)
+        time.sleep(0.6)
+        xdotool("mousemove", 1000, 150, "click", 1)
+        places += [(*both, "clique"), (*both, "clique direito"), (1000, 150, "clique")]
+        time.sleep(0.4)
+        # A double click, then a burst of ten clicks at ten places in a second.
+        xdotool("mousemove", inside[0], inside[1] + 20, "click", "--repeat", 2, "--delay", 80, 1)
+        places += [(inside[0], inside[1] + 20, "clique")] * 2
+        time.sleep(0.4)
+        burst = [(inside[0] - 90 + 20 * i, inside[1] - 30) for i in range(10)]
+        chain = []
+        for x, y in burst:
+            chain += ["mousemove", x, y, "click", 1, "sleep", 0.1]
+        xdotool(*chain)
+        places += [(x, y, "clique") for x, y in burst]
+
+        def clicks():
+            lines = [p for p in journal_lines(self.app.journal("cliques e teclado.txt")) if p[1].startswith("clique")]
+            return lines if len(lines) >= len(places) else None
+
+        lines = wait_for(clicks, timeout=30, what="every click in the journal")
+        self.assertEqual([p[1] for p in lines], [event for _, _, event in places], lines)
+        for (x, y, _), line in zip(places, lines):
+            self.assertEqual(len(line), 4, line)
+            self.assertLessEqual(abs(float(line[2]) * SCREEN[0] - x), 1, (x, y, line))
+            self.assertLessEqual(abs(float(line[3]) * SCREEN[1] - y), 1, (x, y, line))
+        # Both buttons: one moment, the left first.
+        self.assertLessEqual(abs((clock_of(lines[4][0], today) - clock_of(lines[3][0], today)).total_seconds()), 0.1)
+        # The ten clicks of the burst came within about a second.
+        burst_lines = lines[-10:]
+        self.assertLessEqual((clock_of(burst_lines[-1][0], today) - clock_of(burst_lines[0][0], today)).total_seconds(),
+                             3, burst_lines)
+        # A typing period would have closed 3.5 s after the last click.
+        time.sleep(5)
+        journal = self.app.journal("cliques e teclado.txt")
+        self.assertNotIn("\tdigitou\t", journal)
+
+        # Typing into notepad still gives its one period.
+        xdotool("mousemove", *inside, "click", 1)
+        time.sleep(1)
+        typing_from = datetime.datetime.now()
+        xdotool("type", "--delay", "120", "ola")
+        wait_for(lambda: "\tdigitou\t" in self.app.journal("cliques e teclado.txt"), timeout=30,
+                 what="the typing line")
+        time.sleep(4)  # time for a second period, which must not come
+        typed = [p for p in journal_lines(self.app.journal("cliques e teclado.txt")) if p[1] == "digitou"]
+        self.assertEqual(len(typed), 1, self.app.journal("cliques e teclado.txt"))
+        start = clock_of(typed[0][0], today)
+        self.assertLessEqual(typing_from - datetime.timedelta(seconds=0.2), start)
+        self.assertLessEqual(start, typing_from + datetime.timedelta(seconds=0.6))
+        self.app.close_request()
+        self.assertEqual(self.app.wait(), 0)
+
     def test_recordings_beyond_the_limit_go_oldest_first(self):
         os.makedirs(self.app.recordings, exist_ok=True)
         old = time.time() - 3 * 24 * 3600

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, ProgramTest, menu_height, menu_layout, read, wait_for, wine, wine_processes
+from harness import Desktop, ProgramTest, read, wait_for, wine, wine_processes
 
 ON = '{\n  "ligado": true\n}'
 
@@ -61,8 +61,7 @@ class Recording(ProgramTest):
                          (read(self.app.file("estado.json")) or "") else None, what="the pause saved")
         self.assertRegex(state, r'"pausado_ate": "\d{4}-\d\d-\d\dT')
         wait_for(lambda: encoders() == 0, timeout=60, what="the encoder to stop")
-        box = Desktop.wait_menu_layout("paused")
-        self.assertEqual(box[3] - box[1], menu_height(menu_layout("paused")), "paused: no pause items")
+        self.assertEqual(Desktop.wait_menu_layout("paused").state, "paused", "paused: no pause items")
         Desktop.screenshot("tray-menu-paused")
         Desktop.close_menu()
 
@@ -79,8 +78,7 @@ class Recording(ProgramTest):
         Desktop.click_menu_item("Desligar", "recording")
         self.app.wait_log("desligado (desligado pela pessoa)")
         wait_for(lambda: encoders() == 0, timeout=60, what="the encoder to stop")
-        box = Desktop.wait_menu_layout("off")
-        self.assertEqual(box[3] - box[1], menu_height(menu_layout("off")), "off: the close item shows")
+        self.assertEqual(Desktop.wait_menu_layout("off").state, "off", "off: the close item shows")
         Desktop.screenshot("tray-menu-off")
         Desktop.close_menu()
 

@@ -13,6 +13,13 @@
 //   GT_FAKE_DEVICES    the device listing printed for -list_devices (a default
 //                      listing with one audio device otherwise)
 //   GT_FAKE_HANG       "1": after the device listing, wait to be killed
+//   GT_FAKE_CRASH      "1": crash (an invalid memory access) once started, after
+//                      the lines above and the first write of GT_FAKE_MKV
+//   GT_FAKE_PLAN       a file of one line per recording run (device listings
+//                      take none): the run takes the next line, whose
+//                      NAME=VALUE pairs, separated by tabs, stand in for the
+//                      variables above; runs after the last line take none.
+//                      The runs taken so far are counted in PLAN.runs.
 //
 // Without q it ends when its input closes, and after 60 s in any case, so that
 // a broken test never leaves it behind for long.
@@ -35,7 +42,11 @@
 
 namespace {
 
-std::string env(const char* name) {
+// The variables of this run's line of the plan, which stand in for the
+// environment's.
+std::vector<std::pair<std::string, std::string>> planned;
+
+std::string environment(const char* name) {
 #ifdef _WIN32
   std::wstring wname(name, name + std::char_traits<char>::length(name));
   wchar_t buf[32768];
@@ -49,6 +60,13 @@ std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 #endif
+}
+
+std::string env(const char* name) {
+  for (const auto& [key, value] : planned) {
+    if (key == name) return value;
+  }
+  return environment(name);
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -104,12 +122,69 @@ void appendTo(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
+std::string readAll(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+// Takes the next line of the plan, when there is one; one encoder runs at a
+// time, so counting in a file is enough.
+void takePlannedRun() {
+  const std::string plan = environment("GT_FAKE_PLAN");
+  if (plan.empty()) return;
+  const std::string counter = plan + ".runs";
+  const long taken = std::atol(readAll(counter).c_str());
+  FILE* f = std::fopen(counter.c_str(), "wb");
+  if (f) {
+    std::fprintf(f, "%ld", taken + 1);
+    std::fclose(f);
+  }
+  const std::string lines = readAll(plan);
+  size_t from = 0;
+  for (long i = 0; i < taken && from < lines.size(); ++i) {
+    const size_t lf = lines.find('\n', from);
+    from = lf == std::string::npos ? lines.size() : lf + 1;
+  }
+  if (from >= lines.size()) return;
+  size_t lf = lines.find('\n', from);
+  if (lf == std::string::npos) lf = lines.size();
+  const std::string line = lines.substr(from, lf - from);
+  for (size_t at = 0; at < line.size();) {
+    size_t tab = line.find('\t', at);
+    if (tab == std::string::npos) tab = line.size();
+    const std::string pair = line.substr(at, tab - at);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) planned.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+    at = tab + 1;
+  }
+}
+
+// An invalid memory access, as a crash of the real encoder would be. On
+// Windows it ends the way it does on a machine without a debugger or crash
+// dialog: at once, with the exception code as the exit status. (A Wine
+// prefix would otherwise start its debugger, which keeps the process.)
+void crash() {
+#ifdef _WIN32
+  SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+#endif
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+// In the shape of the FFmpeg 4.1 that we ship: a section per kind of device.
 const char* kDefaultDevices =
-    "[dshow @ 0000000000a1b2c3] \"Integrated Camera\" (video)\n"
-    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\n"
-    "[dshow @ 0000000000a1b2c3] \"Microfone (Realtek(R) Audio)\" (audio)\n"
-    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\n"
-    "dummy: Immediate exit requested\n";
+    "[dshow @ 0000000000a1b2c3] DirectShow video devices (some may be both video and audio devices)\r\n"
+    "[dshow @ 0000000000a1b2c3]  \"Integrated Camera\"\r\n"
+    "[dshow @ 0000000000a1b2c3]     Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\r\n"
+    "[dshow @ 0000000000a1b2c3] DirectShow audio devices\r\n"
+    "[dshow @ 0000000000a1b2c3]  \"Microfone (Realtek(R) Audio)\"\r\n"
+    "[dshow @ 0000000000a1b2c3]     Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\r\n"
+    "dummy: Immediate exit requested\r\n";
 
 }  // namespace
 
@@ -121,6 +196,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = arguments(argc, argv);
   bool listing = false;
   for (const std::string& a : args) listing = listing || a == "-list_devices";
+  if (!listing) takePlannedRun();
   if (listing) {
     const std::string devices = env("GT_FAKE_DEVICES");
     printErr(devices.empty() ? kDefaultDevices : devices);
@@ -146,7 +222,10 @@ int main(int argc, char** argv) {
     if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
     return 1;
   }
-  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) return std::atoi(status.c_str());
+  // Taken as unsigned, so that a Windows status such as 3221225477 fits.
+  if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) {
+    return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));
+  }
 
   std::atomic<bool> stop{false};
   std::thread writer;
@@ -154,6 +233,7 @@ int main(int argc, char** argv) {
   if (!mkv.empty() && !args.empty()) {
     const std::string path = expandTime(args.back());
     appendTo(path, "\x1a\x45\xdf\xa3");  // the Matroska magic, for looks
+    if (env("GT_FAKE_CRASH") == "1") crash();
     if (mkv == "grow") {
       writer = std::thread([&stop, path] {
         while (!stop) {
@@ -164,6 +244,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (env("GT_FAKE_CRASH") == "1") crash();
   const bool ignoreQ = env("GT_FAKE_Q") == "ignore";
   std::thread deadline([] {
     std::this_thread::sleep_for(std::chrono::seconds(60));

@@ -98,9 +98,42 @@ Time at(int year, int month, int day, int hour, int minute, int second) {
   return fromLocalCivil(year, month, day, hour, minute, second);
 }
 
+class FakeProbes::Watch final : public MouseWatch {
+ public:
+  explicit Watch(FakeProbes& probes) : p_(probes) {}
+  void wait(Duration d, std::vector<MouseEvent>& events) override {
+    std::unique_lock<std::mutex> lock(p_.mu_);
+    ++p_.watchWaits_;
+    // A zero wait only takes: it is no wait for the clock to step through.
+    if (d > Duration::zero() && p_.sent_.empty() && !p_.interrupted_) {
+      Clock& clock = p_.clock_ != nullptr ? *p_.clock_ : systemClock();
+      clock.waitFor(lock, p_.cv_, d, [this] { return !p_.sent_.empty() || p_.interrupted_; });
+    }
+    p_.interrupted_ = false;
+    events.insert(events.end(), p_.sent_.begin(), p_.sent_.end());
+    p_.sent_.clear();
+  }
+  void interrupt() override {
+    {
+      std::lock_guard<std::mutex> lock(p_.mu_);
+      p_.interrupted_ = true;
+    }
+    p_.cv_.notify_all();
+  }
+
+ private:
+  FakeProbes& p_;
+};
+
 MouseButtons FakeProbes::mouseButtons() {
   std::lock_guard<std::mutex> lock(mu_);
   return buttons_;
+}
+
+CursorPosition FakeProbes::cursorPosition() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++cursorReads_;
+  return position_;
 }
 
 ScreenFraction FakeProbes::cursorOnRecordedScreen() {
@@ -108,15 +141,29 @@ ScreenFraction FakeProbes::cursorOnRecordedScreen() {
   return cursor_;
 }
 
-Duration FakeProbes::sinceKeyPress() {
+LastInput FakeProbes::lastInput() {
   std::lock_guard<std::mutex> lock(mu_);
-  return sinceKey_;
+  ++lastInputReads_;
+  return lastInput_;
 }
 
-ForegroundWindow FakeProbes::activeWindow() {
+MouseWatchStart FakeProbes::watchMouse() {
+  if (refuseWatch_) return MouseWatchStart{nullptr, Error("recusado")};
+  return MouseWatchStart{std::make_unique<Watch>(*this), Error()};
+}
+
+bool FakeProbes::activeWindow(ForegroundWindow& window) {
   std::lock_guard<std::mutex> lock(mu_);
   ++windowLooks_;
-  return window_;
+  if (given_ && given_->program == window_.program && given_->title == window_.title) return false;
+  given_ = window_;
+  window = window_;
+  return true;
+}
+
+void FakeProbes::useClock(Clock& clock) {
+  std::lock_guard<std::mutex> lock(mu_);
+  clock_ = &clock;
 }
 
 void FakeProbes::setButtons(bool left, bool right) {
@@ -129,9 +176,22 @@ void FakeProbes::setCursor(ScreenFraction f) {
   cursor_ = f;
 }
 
-void FakeProbes::setSinceKeyPress(Duration d) {
+void FakeProbes::setCursorPosition(CursorPosition p) {
   std::lock_guard<std::mutex> lock(mu_);
-  sinceKey_ = d;
+  position_ = p;
+}
+
+void FakeProbes::setLastInput(LastInput input) {
+  std::lock_guard<std::mutex> lock(mu_);
+  lastInput_ = input;
+}
+
+void FakeProbes::sendMouse(MouseEvent e) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    sent_.push_back(e);
+  }
+  cv_.notify_all();
 }
 
 void FakeProbes::setWindow(const std::string& program, const std::string& title) {
@@ -142,6 +202,21 @@ void FakeProbes::setWindow(const std::string& program, const std::string& title)
 int FakeProbes::windowLooks() {
   std::lock_guard<std::mutex> lock(mu_);
   return windowLooks_;
+}
+
+int FakeProbes::cursorReads() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cursorReads_;
+}
+
+int FakeProbes::lastInputReads() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lastInputReads_;
+}
+
+int FakeProbes::watchWaits() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return watchWaits_;
 }
 
 MessageBoxAnswer FakePlatform::messageBox(const std::string& text, uint32_t buttons) {
@@ -282,6 +357,17 @@ void FakePlatform::showNotification(const std::string& title, const std::string&
   notifications_.emplace_back(title, body);
 }
 
+Error FakePlatform::openInBrowser(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  browsed_.push_back(path);
+  return browserFails;
+}
+
+std::vector<std::string> FakePlatform::browsed() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return browsed_;
+}
+
 std::vector<std::pair<std::string, std::string>> FakePlatform::notifications() {
   std::lock_guard<std::mutex> lock(mu_);
   return notifications_;
@@ -320,7 +406,8 @@ size_t FakePlatform::waitBoxes(size_t n) {
   return boxes.size();
 }
 
-void FakePlatform::terminate() {
+void FakePlatform::terminate(Duration limit) {
+  limit_ = limit;
   std::lock_guard<std::mutex> lock(mu_);
   terminated_ = true;
   cv_.notify_all();

@@ -89,27 +89,51 @@ class FakeTray final : public TrayHost {
   int quits_ = 0;
 };
 
-// Probes whose readings a test sets; their calls are counted.
+// Probes whose readings a test sets; their calls are counted. Mouse events a
+// test sends come out of the watch that watchMouse hands out, which waits on
+// the clock set with useClock (the machine's until then).
 class FakeProbes final : public InputProbes {
  public:
   MouseButtons mouseButtons() override;
+  CursorPosition cursorPosition() override;
   ScreenFraction cursorOnRecordedScreen() override;
-  Duration sinceKeyPress() override;
-  ForegroundWindow activeWindow() override;
+  LastInput lastInput() override;
+  MouseWatchStart watchMouse() override;
+  bool activeWindow(ForegroundWindow& window) override;
 
+  void useClock(Clock& clock);
   void setButtons(bool left, bool right);
   void setCursor(ScreenFraction f);
-  void setSinceKeyPress(Duration d);
+  void setCursorPosition(CursorPosition p);
+  // The last input: a tick and how long before the reading it came.
+  void setLastInput(LastInput input);
+  void sendMouse(MouseEvent e);
+  void refuseMouseWatch() { refuseWatch_ = true; }
   void setWindow(const std::string& program, const std::string& title);
   int windowLooks();
+  int cursorReads();
+  int lastInputReads();
+  int watchWaits();
 
  private:
+  class Watch;
+
   std::mutex mu_;
+  std::condition_variable cv_;
+  Clock* clock_ = nullptr;
   MouseButtons buttons_;
   ScreenFraction cursor_{0.5, 0.5, true};
-  Duration sinceKey_ = std::chrono::hours(1);
+  CursorPosition position_{100, 100, true};
+  LastInput lastInput_{1000, true, Duration::zero()};
+  std::vector<MouseEvent> sent_;
+  bool interrupted_ = false;
+  bool refuseWatch_ = false;
   ForegroundWindow window_;
+  std::optional<ForegroundWindow> given_;
   int windowLooks_ = 0;
+  int cursorReads_ = 0;
+  int lastInputReads_ = 0;
+  int watchWaits_ = 0;
 };
 
 // A platform whose answers a test chooses and whose calls it can read back.
@@ -120,8 +144,12 @@ class FakePlatform final : public Platform {
   int monitorCount() override { return monitors; }
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override { opened.push_back(path); }
+  Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override { return idle.load(); }
-  InputProbes& probes() override { return fakeProbes; }
+  InputProbes& probes() override {
+    if (beforeProbes) beforeProbes();
+    return fakeProbes;
+  }
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override {}
   TrayHost& tray() override { return fakeTray; }
@@ -133,9 +161,11 @@ class FakePlatform final : public Platform {
   std::vector<std::pair<std::string, std::string>> notifications();
   bool waitForTermination() override;
   void cancelTerminationWait() override;
+  Duration terminationLimit() override { return limit_.load(); }
   void exitProcess(int status) override { exitStatus = status; }
 
-  void terminate();
+  // A termination request; the system ends the process `limit` after it.
+  void terminate(Duration limit = Duration::max());
   // Waits (real time, bounded) until at least n boxes were shown.
   size_t waitBoxes(size_t n);
 
@@ -145,9 +175,12 @@ class FakePlatform final : public Platform {
   std::deque<MessageBoxAnswer> answers;  // next answers; empty means OK/Yes
   std::vector<std::pair<std::string, uint32_t>> boxes;
   std::vector<std::string> opened;
+  Error browserFails;  // what openInBrowser answers
+  std::vector<std::string> browsed();
   std::atomic<Duration> idle{Duration::zero()};
   std::function<void()> duringTray;  // runs inside the tray's loop
   std::function<void(SessionChange)> sessionHandler;  // what the window would call
+  std::function<void()> beforeProbes;  // runs when start-up asks for the probes
   std::atomic<int> exitStatus{-1};
   int trayRuns = 0;
 
@@ -155,8 +188,10 @@ class FakePlatform final : public Platform {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::pair<std::string, std::string>> notifications_;
+  std::vector<std::string> browsed_;
   bool terminated_ = false;
   bool cancelled_ = false;
+  std::atomic<Duration> limit_{Duration::max()};
 };
 
 // Captures log lines for a test's lifetime.

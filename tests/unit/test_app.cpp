@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "app.h"
@@ -92,6 +96,65 @@ class Start : public ::testing::Test {
   std::function<void(App&)> duringTray;
   std::string offReason;
   bool on = false;
+};
+
+// Moves the simulated clock on in small steps while it lives (up to `until`),
+// so that the tasks' waits pass as in real time, only faster; eachStep runs
+// after every step.
+class ClockRunner {
+ public:
+  explicit ClockRunner(FakeClock& clock, std::function<void()> eachStep = {}, Duration until = Duration::max())
+      : thread_([this, &clock, until, eachStep = std::move(eachStep)] {
+          while (!stop_) {
+            if (clock.monotonic() < until) clock.advance(kStep);
+            if (eachStep) eachStep();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~ClockRunner() {
+    stop_ = true;
+    thread_.join();
+  }
+  static constexpr Duration kStep = std::chrono::milliseconds(50);
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Records until quit, then takes `hold` to finish (or until released), as an
+// encoder with much to write would.
+class SlowToStopEncoder final : public EncoderRunner {
+ public:
+  explicit SlowToStopEncoder(Duration hold) : hold_(hold) {}
+  RunOutcome runFFmpeg(Recorder& r, const std::string&, Duration) override {
+    r.setRecording(true);
+    running = true;
+    while (!r.signals().quitSet()) r.signals().waitAny(std::chrono::hours(24), [] { return false; });
+    quitAt = r.clock().monotonic();
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      r.clock().waitFor(lock, cv_, hold_, [this] { return released_; });
+    }
+    r.setRecording(false);
+    return RunOutcome{true, {}};
+  }
+  std::string findMicrophone(const std::string&) override { return ""; }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+  std::atomic<bool> running{false};
+  std::atomic<Duration> quitAt{Duration::min()};
+
+ private:
+  const Duration hold_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
 };
 
 TEST_F(Start, PermissionProbeEndsAtOnceAndTouchesNothing) {
@@ -342,6 +405,94 @@ TEST_F(Start, ALockReachesTheJournalOnceHoweverLongItLasts) {
   const std::string summary = readAll(joinPath(recordings(), "Zé 2026-03-03 resumo.txt"));
   EXPECT_NE(summary.find("gravando\t0\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("parado por outro motivo\t1\n"), std::string::npos) << summary;
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// A termination at start reaches the activity journal's task before that
+// task has started: it never runs, and the closing line stays the last.
+TEST_F(Start, TerminationDuringStartClosesBeforeTheJournalRuns) {
+  platform.terminate();  // the signal watcher closes as soon as it starts
+  platform.beforeProbes = [&] {
+    // Start-up, between the watcher's start and the journals': the close runs to its end.
+    ClockRunner time(clock);
+    for (int i = 0; i < 10000 && platform.exitStatus.load() != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  run({"gravador-tavu.exe", "--reaberto"});
+  EXPECT_EQ(platform.exitStatus.load(), 0);
+  const std::string text = readAll(journal());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("\t(app fechado pelo sistema)\n"), std::string::npos) << text;
+}
+
+// The supervision loop that overruns Shutdown's 12 s gets 15 s more; after
+// that the process ends before anything the loop uses is destroyed.
+TEST_F(Start, ALoopThatOverrunsTheCloseEndsTheProcess) {
+  struct Case {
+    Duration hold;
+    bool ended;
+  } cases[] = {{std::chrono::seconds(14), false}, {std::chrono::hours(1), true}};
+  for (const Case& c : cases) {
+    SlowToStopEncoder slow(c.hold);
+    platform.exitStatus = -1;
+    std::unique_ptr<ClockRunner> time;
+    duringTray = [&](App&) {
+      for (int i = 0; i < 10000 && !slow.running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      time = std::make_unique<ClockRunner>(clock, [&] {
+        if (platform.exitStatus.load() == 0) slow.release();
+      });
+    };
+    {
+      App app(platform, clock, slow);
+      run({"gravador-tavu.exe", "--reaberto"}, app);
+    }
+    time.reset();
+    EXPECT_EQ(platform.exitStatus.load(), c.ended ? 0 : -1) << c.hold.count();
+    EXPECT_EQ(log.contains("a gravação não terminou a tempo, encerrando"), c.ended) << c.hold.count();
+    closeLog();
+  }
+}
+
+// A closed console: Windows ends the process a few seconds later, so the
+// close keeps to that limit, and the encoder is told to stop at once.
+TEST_F(Start, TerminationWithATimeLimitClosesWithinIt) {
+  SlowToStopEncoder slow(std::chrono::seconds(6));
+  Duration askedAt{};
+  bool quitAtOnce = false, closedInTime = false;
+  std::unique_ptr<ClockRunner> time;
+  duringTray = [&](App&) {
+    for (int i = 0; i < 10000 && !slow.running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    askedAt = clock.monotonic();
+    platform.terminate(std::chrono::seconds(4));
+    // No time passes until the encoder is told.
+    for (int i = 0; i < 10000 && slow.quitAt.load() == Duration::min(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    quitAtOnce = slow.quitAt.load() == askedAt;
+    // Then time runs to the limit and stops there: the close must end by then.
+    time = std::make_unique<ClockRunner>(clock, nullptr, askedAt + std::chrono::seconds(4));
+    for (int i = 0; i < 10000 && platform.exitStatus.load() != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    closedInTime = platform.exitStatus.load() == 0;
+    time = std::make_unique<ClockRunner>(clock);  // the loop ends later, with the encoder
+  };
+  {
+    App app(platform, clock, slow);
+    run({"gravador-tavu.exe", "--reaberto"}, app);
+  }
+  time.reset();
+  EXPECT_TRUE(quitAtOnce);
+  EXPECT_TRUE(closedInTime);
+  const std::string text = readAll(journal());
+  const std::string last = "\t(app fechado pelo sistema)\n";
+  EXPECT_TRUE(text.size() > last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
 }
 
 }  // namespace

@@ -81,7 +81,12 @@ TEST_F(Keeper, EmptyRecordingsGoOnceTwoMinutesOld) {
   EXPECT_TRUE(fileExists(dir.file("d.txt")));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"apagou gravação vazia: a.mkv"}));
   // Exactly two minutes after its last change it goes too.
-  const Time changed = listRecordings(dir.path()).at(0).modified;  // b.mkv
+  // The listing comes in the file system's own order, which differs between
+  // file systems: look b.mkv up by its name.
+  const std::vector<FileEntry> listed = listRecordings(dir.path());
+  const auto b = std::find_if(listed.begin(), listed.end(), [](const FileEntry& f) { return f.name == "b.mkv"; });
+  ASSERT_NE(b, listed.end());
+  const Time changed = b->modified;
   deleteEmptyRecordings(dir.path(), addSeconds(changed, 119));
   EXPECT_EQ(names().size(), 2u);
   deleteEmptyRecordings(dir.path(), addSeconds(changed, 120));

@@ -92,6 +92,15 @@ TEST_F(RealEncoder, ExitByItselfGivesTheStatusAndTheWholeErrorTail) {
   EXPECT_FALSE(recorder->IsRecording());
 }
 
+#ifdef _WIN32
+TEST_F(RealEncoder, ACrashStatusIsTheUnsignedNumberWindowsGives) {
+  test::setEnv("GT_FAKE_EXIT", "3221225477");  // STATUS_ACCESS_VIOLATION
+  startRun(runner);
+  joinRun();
+  EXPECT_EQ(outcome.error.message(), "exit status 3221225477: ");
+}
+#endif
+
 TEST_F(RealEncoder, QEndsTheEncoderWhichFinishesItsRecording) {
   test::setEnv("GT_FAKE_MKV", "grow");
   startRun(runner);

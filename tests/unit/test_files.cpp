@@ -80,6 +80,25 @@ TEST(Files, PathHelpers) {
   EXPECT_EQ(parentPath("arquivo"), "");
 }
 
+TEST(Files, RecordingNamesEndInMkvInAnyLetterCase) {
+  const std::pair<std::string, bool> cases[] = {
+      {"José 2026-03-03 14-05-00.mkv", true},
+      {"aula.MKV", true},
+      {"aula.Mkv", true},
+      {".mkv", true},  // as the pattern *.mkv matches it
+      {"aula.mkvx", false},
+      {"video.mkv~", false},
+      {"x.mkv.part", false},
+      {"x.mkv ", false},
+      {"mkv", false},
+      {"x.mk", false},
+      {"xmkv", false},
+      {"", false},
+      {"x.mk\u212Av", false},  // the Kelvin sign is no letter k to Windows
+  };
+  for (const auto& [name, recording] : cases) EXPECT_EQ(isRecordingName(name), recording) << name;
+}
+
 TEST(Log, SetAsideAboveTwoMebibytes) {
   struct Case {
     size_t size;

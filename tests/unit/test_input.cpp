@@ -1,188 +1,336 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fakes.h"
 #include "files.h"
 #include "input.h"
+#include "recorder.h"
+#include "settings.h"
+#include "task.h"
 
 namespace gt {
 namespace {
 
-using std::chrono::hours;
 using std::chrono::milliseconds;
+using std::chrono::seconds;
 using test::at;
 using test::FakeClock;
+using test::FakePlatform;
 using test::FakeProbes;
 using test::LogCapture;
 using test::readAll;
 using test::TempDir;
 
-// The journal sampled every 30 ms on a simulated clock.
+MouseEvent press(MouseButton b, ScreenFraction place = {0.5, 0.5, true}, Duration ago = Duration::zero()) {
+  return MouseEvent{MouseEvent::press, b, ago, place};
+}
+MouseEvent release(MouseButton b, Duration ago = Duration::zero()) {
+  return MouseEvent{MouseEvent::release, b, ago, {}};
+}
+// A movement of the mouse (or of no pixel), or its wheel.
+MouseEvent other(Duration ago = Duration::zero()) { return MouseEvent{MouseEvent::other, MouseButton::left, ago, {}}; }
+
+constexpr MouseButton kLeft = MouseButton::left;
+constexpr MouseButton kRight = MouseButton::right;
+
+// The journal on a simulated clock that starts at 14:03:07.000, with button
+// events handed in as the watch would and the typing looked at four times a
+// second.
 class Clicks : public ::testing::Test {
  protected:
+  void SetUp() override {
+    probes.useClock(clock);
+    journal.look(true, *watch);  // the inference's first look: the tick and the cursor as they stand
+  }
   std::string file(const std::string& day = "2026-03-03") {
     return dir.file("Zé " + day + " cliques e teclado.txt");
   }
-  void sample(bool recording = true) {
-    clock.advance(milliseconds(30));
-    journal.sample(clock.now(), clock.monotonic(), recording);
+  // The last input is a key press at the simulated time ms (since the
+  // start), seen by the look at now.
+  void lastInputAt(int ms) {
+    const Duration now = clock.monotonic() - start;
+    probes.setLastInput(LastInput{static_cast<uint32_t>(10000 + ms), true, now - milliseconds(ms)});
   }
-  void samples(int n, bool recording = true) {
-    for (int i = 0; i < n; ++i) sample(recording);
-  }
-  // Keys seen at this sample: the probe reports a fresh key press.
-  void keySample() {
-    probes.setSinceKeyPress(milliseconds(0));
-    sample();
-  }
-  // Samples without keys, the last key press ageing from its time.
-  void quietSamples(int n) {
-    for (int i = 0; i < n; ++i) {
-      probes.setSinceKeyPress(milliseconds(30 * (i + 1)));
-      sample();
+  // Looks every 250 ms up to ms, the last input being the latest of keys
+  // (simulated times) before each look.
+  void typeUntil(const std::vector<int>& keys, int ms, bool recording = true) {
+    while (clock.monotonic() - start + milliseconds(250) <= milliseconds(ms)) {
+      clock.advance(milliseconds(250));
+      const int now = static_cast<int>((clock.monotonic() - start) / milliseconds(1));
+      int latest = -1;
+      for (int k : keys) {
+        if (k <= now) latest = k;
+      }
+      if (latest >= 0) lastInputAt(latest);
+      journal.look(recording, *watch);
     }
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    const std::string text = readAll(file());
+    size_t from = 0;
+    for (size_t lf; text != "<missing>" && (lf = text.find('\n', from)) != std::string::npos; from = lf + 1) {
+      out.push_back(text.substr(from, lf - from));
+    }
+    return out;
   }
 
   TempDir dir;
   FakeClock clock{at(2026, 3, 3, 14, 3, 7)};
+  const Duration start = clock.monotonic();
   FakeProbes probes;
   LogCapture log;
-  InputJournal journal{dir.path(), "Zé", probes};
+  InputJournal journal{dir.path(), "Zé", probes, clock};
+  std::unique_ptr<MouseWatch> watch = probes.watchMouse().watch;
 };
 
-TEST_F(Clicks, PressesAreWrittenOnTheirEdgeWithThePlace) {
-  probes.setCursor(ScreenFraction{0.5124, 0.2336, true});
-  sample();  // 14:03:07.03, nothing down
-  probes.setButtons(true, false);
-  samples(100);  // held for 3 s: one line
-  probes.setButtons(false, false);
-  sample();
-  probes.setButtons(true, false);  // a second click seen
-  sample();
-  probes.setButtons(false, false);
-  sample();
-  probes.setCursor(ScreenFraction{});  // the cursor cannot be read
-  probes.setButtons(true, true);       // both at once: left first
-  sample();
-  EXPECT_EQ(readAll(file()),
-            "14:03:07.0\tclique\t0.512\t0.234\n"
-            "14:03:10.0\tclique\t0.512\t0.234\n"
-            "14:03:10.1\tclique\tfora da tela gravada\n"
-            "14:03:10.1\tclique direito\tfora da tela gravada\n");
+TEST_F(Clicks, EveryPressIsOneLineWithItsOwnPlaceAndTime) {
+  // A quick click handled 80 ms after it happened: stamped with its own time.
+  clock.advance(milliseconds(180));
+  journal.mouse({press(kLeft, {0.5124, 0.2336, true}, milliseconds(80)), release(kLeft, milliseconds(75))}, true);
+  // A press held for 3 s is one line.
+  clock.advance(milliseconds(400));
+  journal.mouse({press(kLeft, {0.25, 0.75, true})}, true);
+  typeUntil({}, 3600);
+  journal.mouse({release(kLeft)}, true);
+  // A double click: two lines.
+  journal.mouse({press(kLeft, {0.1, 0.1, true}), release(kLeft), press(kLeft, {0.1, 0.1, true}), release(kLeft)},
+                true);
+  // Both buttons in one report, the cursor unreadable: left first, one stamp.
+  clock.advance(milliseconds(100));
+  journal.mouse({press(kLeft, {}), press(kRight, {}), release(kLeft), release(kRight)}, true);
+  // Not recording: no line.
+  journal.mouse({press(kRight), release(kRight)}, false);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "14:03:07.1\tclique\t0.512\t0.234",
+                         "14:03:07.5\tclique\t0.250\t0.750",
+                         "14:03:10.5\tclique\t0.100\t0.100",
+                         "14:03:10.5\tclique\t0.100\t0.100",
+                         "14:03:10.6\tclique\tfora da tela gravada",
+                         "14:03:10.6\tclique direito\tfora da tela gravada",
+                     }));
+  EXPECT_FALSE(journal.typing());
 }
 
-TEST_F(Clicks, AButtonHeldAcrossTheStartOfRecordingClicksOnce) {
-  probes.setButtons(false, true);
-  samples(3, false);
-  EXPECT_EQ(readAll(file()), "<missing>");
-  sample();
-  sample();
-  probes.setButtons(false, false);
-  sample(false);
-  EXPECT_EQ(readAll(file()), "14:03:07.1\tclique direito\t0.500\t0.500\n");
+TEST_F(Clicks, AQuickClickIsNeverTypingEvenWhenTheTickGetsThereFirst) {
+  probes.setCursorPosition(CursorPosition{640, 360, true});
+  typeUntil({}, 500);
+  // The click's events are still in the watch when the look finds the tick
+  // moved with the cursor still: they are taken first.
+  clock.advance(milliseconds(250));
+  probes.sendMouse(press(kLeft, {0.5, 0.5, true}, milliseconds(12)));
+  probes.sendMouse(release(kLeft, milliseconds(10)));
+  probes.setLastInput(LastInput{20000, true, milliseconds(10)});
+  journal.look(true, *watch);
+  typeUntil({}, 6000);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"14:03:07.7\tclique\t0.500\t0.500"}));
+}
+
+TEST_F(Clicks, TheMouseMovingByNoPixelOrItsWheelIsNoTyping) {
+  probes.setCursorPosition(CursorPosition{640, 360, true});
+  typeUntil({}, 500);
+  // A window came up under the cursor and Wine moved the mouse by no pixel;
+  // then the wheel turned: the tick moved each time, the cursor did not.
+  clock.advance(milliseconds(250));
+  probes.sendMouse(other(milliseconds(40)));
+  probes.setLastInput(LastInput{30000, true, milliseconds(40)});
+  journal.look(true, *watch);
+  clock.advance(milliseconds(250));
+  journal.mouse({other(milliseconds(100))}, true);
+  probes.setLastInput(LastInput{30150, true, milliseconds(90)});  // 10 ms apart: two ticks of the same turn
+  journal.look(true, *watch);
+  typeUntil({}, 6000);
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+  // A key 60 ms after the mouse's last event is a key.
+  clock.advance(milliseconds(250));
+  journal.mouse({other(milliseconds(60))}, true);
+  probes.setLastInput(LastInput{40000, true, Duration::zero()});
+  journal.look(true, *watch);
+  EXPECT_TRUE(journal.typing());
 }
 
 TEST_F(Clicks, TypingPeriodsFollowTheGapRules) {
   struct Case {
     const char* name;
-    int gapSamples;  // quiet samples between two bursts of keys
-    int periods;
+    std::vector<int> keys;  // ms
+    std::vector<std::string> lines;
   } cases[] = {
-      {"3 s apart: one period", 100, 1},    // 3.0 s after the last key
-      {"just over 3.5 s: two periods", 118, 2},
-      {"5 s apart: two periods", 166, 2},
+      {"one key", {30}, {"14:03:07.0\tdigitou\taté 14:03:07.5"}},
+      {"a period runs from its first key seen to half a second after its last",
+       {30, 360, 2000, 2100},
+       {"14:03:07.0\tdigitou\taté 14:03:09.6"}},
+      // Several keys between two looks: the start is the last of them.
+      {"keys between two looks", {1010, 1100, 1240}, {"14:03:08.2\tdigitou\taté 14:03:08.7"}},
+      {"3 s between keys: one period", {100, 3100}, {"14:03:07.1\tdigitou\taté 14:03:10.6"}},
+      {"3.4 s: one period", {100, 3500}, {"14:03:07.1\tdigitou\taté 14:03:11.0"}},
+      {"just over 3.5 s: two periods",
+       {100, 3610},
+       {"14:03:07.1\tdigitou\taté 14:03:07.6", "14:03:10.6\tdigitou\taté 14:03:11.1"}},
+      {"5 s: two periods",
+       {100, 5100},
+       {"14:03:07.1\tdigitou\taté 14:03:07.6", "14:03:12.1\tdigitou\taté 14:03:12.6"}},
   };
   for (const Case& c : cases) {
     TempDir d;
-    InputJournal j{d.path(), "Zé", probes};
-    clock.set(at(2026, 3, 3, 14, 0, 0));
-    auto step = [&](bool key, int sinceMs) {
-      probes.setSinceKeyPress(key ? milliseconds(0) : milliseconds(sinceMs));
-      clock.advance(milliseconds(30));
-      j.sample(clock.now(), clock.monotonic(), true);
-    };
-    step(true, 0);
-    for (int i = 1; i <= c.gapSamples; ++i) step(false, 30 * i);
-    step(true, 0);
-    for (int i = 1; i <= 200; ++i) step(false, 30 * i);  // 6 s: the last period closes
-    const std::string text = readAll(joinPath(d.path(), "Zé 2026-03-03 cliques e teclado.txt"));
-    int lines = 0;
-    for (char ch : text) lines += ch == '\n';
-    EXPECT_EQ(lines, c.periods) << c.name << "\n" << text;
+    FakeClock k{at(2026, 3, 3, 14, 3, 7)};
+    const Duration t0 = k.monotonic();
+    InputJournal j{d.path(), "Zé", probes, k};
+    probes.setLastInput(LastInput{});
+    j.look(true, *watch);
+    for (int now = 250; now <= 12000; now += 250) {
+      k.advance(milliseconds(250));
+      int latest = -1;
+      for (int key : c.keys) {
+        if (key <= now) latest = key;
+      }
+      if (latest >= 0) {
+        probes.setLastInput(LastInput{static_cast<uint32_t>(latest), true, k.monotonic() - t0 - milliseconds(latest)});
+      }
+      j.look(true, *watch);
+    }
+    EXPECT_EQ(readAll(joinPath(d.path(), "Zé 2026-03-03 cliques e teclado.txt")),
+              [&] {
+                std::string all;
+                for (const std::string& l : c.lines) all += l + "\n";
+                return all;
+              }())
+        << c.name;
     EXPECT_FALSE(j.typing()) << c.name;
   }
 }
 
-TEST_F(Clicks, APeriodRunsFromItsFirstKeyToHalfASecondAfterItsLast) {
-  keySample();  // 14:03:07.03
-  quietSamples(10);
-  keySample();  // 14:03:07.36
-  // sinceKeyPress stays under 500 ms for 16 more samples (to 14:03:07.84)...
-  quietSamples(16);
-  // ...then the period closes at the first sample more than 3 s later.
-  probes.setSinceKeyPress(hours(1));
-  samples(100);
-  EXPECT_EQ(readAll(file()), "<missing>");
-  sample();
-  EXPECT_EQ(readAll(file()), "14:03:07.0\tdigitou\taté 14:03:07.8\n");
-}
-
-TEST_F(Clicks, ExactlyThreeSecondsIsNotEnoughToClose) {
-  keySample();
-  probes.setSinceKeyPress(hours(1));
-  samples(100);  // exactly 3.000 s after the last recent sample
+TEST_F(Clicks, APeriodClosesAtTheFirstLookMoreThan3SecondsAfterItsEnd) {
+  typeUntil({250}, 250);  // the key at a look: the period ends at 750 ms
+  typeUntil({250}, 3750);  // exactly 3 s after the end
   EXPECT_TRUE(journal.typing());
-  sample();
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+  typeUntil({250}, 4000);
   EXPECT_FALSE(journal.typing());
+  EXPECT_EQ(lines(), std::vector<std::string>{"14:03:07.2\tdigitou\taté 14:03:07.7"});
 }
 
 TEST_F(Clicks, StoppingTheRecordingClosesTheOpenPeriodAtOnce) {
-  keySample();
-  keySample();
-  sample(false);
-  EXPECT_EQ(readAll(file()), "14:03:07.0\tdigitou\taté 14:03:07.0\n");
-  samples(5, false);
-  EXPECT_EQ(readAll(file()), "14:03:07.0\tdigitou\taté 14:03:07.0\n");
+  typeUntil({200, 480}, 500);
+  clock.advance(milliseconds(100));  // 600 ms: within half a second of the last key
+  journal.look(false, *watch);
+  EXPECT_EQ(lines(), std::vector<std::string>{"14:03:07.2\tdigitou\taté 14:03:07.6"});
+  typeUntil({200, 480}, 3000, false);
+  EXPECT_EQ(lines().size(), 1u);
+}
+
+TEST_F(Clicks, InputFromBeforeTheRecordingIsNoTyping) {
+  typeUntil({}, 1000);
+  typeUntil({1600}, 3000, false);  // input during a pause, the cursor where it was
+  typeUntil({1600}, 8000);
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+  typeUntil({1600, 8100}, 12000);
+  EXPECT_EQ(lines(), std::vector<std::string>{"14:03:15.1\tdigitou\taté 14:03:15.6"});
+}
+
+TEST_F(Clicks, QuietLooksReadOnlyTheTick) {
+  typeUntil({}, 250);
+  const int cursor = probes.cursorReads();
+  typeUntil({}, 10250);  // 40 looks, nothing new
+  EXPECT_EQ(probes.cursorReads(), cursor);
+  EXPECT_EQ(probes.lastInputReads(), 42);
+  typeUntil({10300}, 10500);
+  EXPECT_EQ(probes.cursorReads(), cursor + 1);
 }
 
 TEST_F(Clicks, AClickDuringTypingIsWrittenBeforeTheEarlierStampedPeriod) {
-  keySample();
-  probes.setButtons(true, false);
-  sample();
-  probes.setButtons(false, false);
-  probes.setSinceKeyPress(hours(1));
-  samples(120);
-  EXPECT_EQ(readAll(file()),
-            "14:03:07.0\tclique\t0.500\t0.500\n"
-            "14:03:07.0\tdigitou\taté 14:03:07.0\n");
+  typeUntil({100}, 250);
+  clock.advance(milliseconds(400));  // 650 ms, 550 ms after the key
+  journal.mouse({press(kLeft), release(kLeft)}, true);
+  typeUntil({100}, 6000);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"14:03:07.6\tclique\t0.500\t0.500",
+                                               "14:03:07.1\tdigitou\taté 14:03:07.6"}));
 }
 
 TEST_F(Clicks, TypingAcrossMidnightIsFiledUnderItsStart) {
   clock.set(at(2026, 3, 3, 23, 59, 58));
-  for (int i = 0; i < 100; ++i) keySample();  // to 00:00:01
-  sample(false);
-  EXPECT_EQ(readAll(file("2026-03-03")), "23:59:58.0\tdigitou\taté 00:00:01.0\n");
+  const Duration t0 = clock.monotonic() - start;
+  const int base = static_cast<int>(t0 / milliseconds(1));
+  std::vector<int> keys;
+  for (int ms = 0; ms <= 3000; ms += 100) keys.push_back(base + ms);  // to 00:00:01
+  typeUntil(keys, base + 3200);  // the first look sees the key of 23:59:58.2
+  journal.look(false, *watch);
+  EXPECT_EQ(readAll(file("2026-03-03")), "23:59:58.2\tdigitou\taté 00:00:01.0\n");
   EXPECT_EQ(readAll(file("2026-03-04")), "<missing>");
-  // A click after midnight goes to the new day.
-  probes.setButtons(true, false);
-  sample();
+  journal.mouse({press(kLeft)}, true);
   EXPECT_EQ(readAll(file("2026-03-04")), "00:00:01.0\tclique\t0.500\t0.500\n");
 }
 
 TEST_F(Clicks, AFailedWriteIsLoggedAndTheStateGoesOn) {
-  InputJournal j{dir.file("sumiu"), "Zé", probes};
-  probes.setButtons(true, false);
-  clock.advance(milliseconds(30));
-  j.sample(clock.now(), clock.monotonic(), true);
-  probes.setSinceKeyPress(milliseconds(0));
-  probes.setButtons(false, false);
-  clock.advance(milliseconds(30));
-  j.sample(clock.now(), clock.monotonic(), true);
-  clock.advance(milliseconds(30));
-  j.sample(clock.now(), clock.monotonic(), false);
+  InputJournal j{dir.file("sumiu"), "Zé", probes, clock};
+  j.mouse({press(kLeft), release(kLeft)}, true);
+  clock.advance(seconds(1));
+  j.look(true, *watch);  // the first look only takes the tick and the cursor
+  probes.setLastInput(LastInput{5, true, Duration::zero()});
+  j.look(true, *watch);
+  EXPECT_TRUE(j.typing());
+  j.look(false, *watch);
   EXPECT_FALSE(j.typing());
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   for (const std::string& l : lines) EXPECT_EQ(l.rfind("não escreveu cliques e teclado: ", 0), 0u) << l;
+}
+
+// The task: a look four times a second while recording and once a second
+// while not, button events as soon as they come, and a prompt end when
+// stopped (a wait on the simulated clock never ends by itself).
+class InputTask : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    probes.useClock(clock);
+    test::setEnv("USERNAME", "Zé");
+  }
+
+  TempDir dir;
+  LogCapture log;
+  FakeClock clock{at(2026, 3, 3, 14, 3, 7)};
+  FakePlatform platform;
+  FakeProbes& probes = platform.fakeProbes;
+  Settings settings = defaultSettings();
+  Control control;
+  Recorder recorder{platform, clock, "ffmpeg.exe", settings, dir.file("config.json"), control, dir.file("estado.json"),
+                    ""};
+  const std::string path = dir.file("Zé 2026-03-03 cliques e teclado.txt");
+};
+
+TEST_F(InputTask, LooksOnItsClockAndTakesEventsAsTheyCome) {
+  {
+    Task task(clock);
+    task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
+    EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+    EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+  }
+  recorder.setRecording(true);
+  Task task(clock);
+  task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
+  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250)));
+  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250)));
+  // 14:03:09.5: a press during a wait is written without waiting for the look.
+  probes.sendMouse(press(kRight, {0.25, 0.5, true}));
+  for (int i = 0; i < 1000 && readAll(path) == "<missing>"; ++i) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(readAll(path), "14:03:09.5\tclique direito\t0.250\t0.500\n");
+}
+
+TEST_F(InputTask, WithoutMouseEventsTheButtonsAreSampled) {
+  probes.refuseMouseWatch();
+  recorder.setRecording(true);
+  {
+    Task task(clock);
+    task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
+    EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(30)));
+    probes.setButtons(true, false);
+    for (int i = 0; i < 5; ++i) clock.runUntilNextWait();  // held across samples: one click
+    probes.setButtons(false, false);
+    clock.runUntilNextWait();
+    clock.runUntilNextWait();
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"sem os eventos do mouse, lendo os botões a cada 30 ms: recusado"});
+  EXPECT_EQ(readAll(path), "14:03:07.0\tclique\t0.500\t0.500\n");
 }
 
 }  // namespace

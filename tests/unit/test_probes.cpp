@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes.h"
 #include "probes.h"
 
 namespace gt {
@@ -31,6 +32,29 @@ TEST(Probes, FractionsOfTheVirtualScreen) {
   }
 }
 
+TEST(Probes, PixelsOfAPointerThatSaysWhereItIs) {
+  struct Case {
+    int32_t nx, ny;
+    bool wholeDesktop;
+    int32_t x, y;
+  } cases[] = {
+      // A second monitor of 1280x1024 left of a primary one of 1920x1080.
+      {0, 0, true, -1280, 0},
+      {65535, 65535, true, 1919, 1079},
+      {32768, 32768, true, 320, 540},
+      // Across the primary monitor only.
+      {0, 0, false, 0, 0},
+      {65535, 65535, false, 1919, 1079},
+      {32768, 16384, false, 960, 270},
+  };
+  for (const Case& c : cases) {
+    int32_t x = -1, y = -1;
+    absolutePixel(c.nx, c.ny, c.wholeDesktop, -1280, 0, 3200, 1080, 1920, 1080, x, y);
+    EXPECT_EQ(x, c.x) << c.nx << "," << c.ny << " " << c.wholeDesktop;
+    EXPECT_EQ(y, c.y) << c.nx << "," << c.ny << " " << c.wholeDesktop;
+  }
+}
+
 TEST(Probes, ProgramNamesFromImagePaths) {
   struct Case {
     const char* path;
@@ -49,68 +73,95 @@ TEST(Probes, ProgramNamesFromImagePaths) {
   for (const Case& c : cases) EXPECT_EQ(programName(c.path), c.name) << c.path;
 }
 
-// Readings of the input, one call of the inference each.
+// Looks of the inference: at ms, the last input tick (unread: nullopt) that
+// came age ms before, and the cursor.
 struct Look {
-  int ms;  // monotonic time of the call
+  int ms;
   std::optional<uint32_t> tick;
+  int age;
   int32_t x, y;
-  bool left;
   bool cursorOk = true;
 };
 
-std::vector<int64_t> sinceEach(KeyPressInference& k, const std::vector<Look>& looks) {
+// The last inferred key press after each look, as ms; -1 when none yet.
+std::vector<int64_t> keysAfter(KeyPressInference& k, test::FakeProbes& probes, const std::vector<Look>& looks) {
   std::vector<int64_t> out;
   for (const Look& l : looks) {
-    InputReading r;
-    r.lastInput = l.tick;
-    r.cursorOk = l.cursorOk;
-    r.x = l.x;
-    r.y = l.y;
-    r.buttons.left = l.left;
-    r.at = milliseconds(l.ms);
-    out.push_back(std::chrono::duration_cast<milliseconds>(k.update(r)).count());
+    probes.setCursorPosition(CursorPosition{l.x, l.y, l.cursorOk});
+    LastInput input;
+    if (l.tick) input = LastInput{*l.tick, true, milliseconds(l.age)};
+    k.look(milliseconds(l.ms), input, probes);
+    const auto key = k.lastKeyPress();
+    out.push_back(key ? std::chrono::duration_cast<milliseconds>(*key).count() : -1);
   }
   return out;
 }
 
-constexpr int64_t kHour = 3600 * 1000;
-
-TEST(KeyPress, InputWithTheCursorStillIsAKeyPress) {
+TEST(KeyPress, InputWithTheCursorStillIsAKeyPressAtItsOwnTime) {
+  test::FakeProbes probes;
   KeyPressInference k;
-  // The first call compares with (0, 0) and tick 0: with the cursor
+  // The first look compares with (0, 0) and tick 0: with the cursor
   // elsewhere nothing is inferred.
-  EXPECT_EQ(sinceEach(k, {{0, 100, 50, 50, false},
-                          {30, 100, 50, 50, false},    // no new input
-                          {60, 140, 50, 50, false},    // new input, cursor still: a key
-                          {90, 140, 50, 50, false},    // nothing new
-                          {120, 170, 60, 50, false},   // the mouse moved: not a key
-                          {150, 200, 60, 50, false}}), // a key again
-            (std::vector<int64_t>{kHour, kHour, 0, 30, 60, 0}));
+  EXPECT_EQ(keysAfter(k, probes,
+                      {{0, 100, 0, 50, 50},
+                       {250, 100, 0, 50, 50},     // no new input
+                       {500, 140, 90, 50, 50},    // new input, cursor still: a key 90 ms ago
+                       {750, 140, 0, 50, 50},     // nothing new
+                       {1000, 170, 10, 60, 50},   // the mouse moved: not a key
+                       {1250, 200, 0, 60, 50}}),  // a key again
+            (std::vector<int64_t>{-1, -1, 410, 410, 410, 1250}));
 }
 
-TEST(KeyPress, TheFirstCallAtTheOriginInfersAKeyPress) {
+TEST(KeyPress, TheFirstLookAtTheOriginInfersAKeyPress) {
+  test::FakeProbes probes;
   KeyPressInference k;
-  EXPECT_EQ(sinceEach(k, {{0, 100, 0, 0, false}}), (std::vector<int64_t>{0}));
+  EXPECT_EQ(keysAfter(k, probes, {{0, 100, 0, 0, 0}}), (std::vector<int64_t>{0}));
 }
 
-TEST(KeyPress, NotWhileAButtonIsDownNorWithin300Ms) {
+TEST(KeyPress, NotWhileAButtonIsDownNorWithin300MsOfItsRelease) {
+  test::FakeProbes probes;
   KeyPressInference k;
-  EXPECT_EQ(sinceEach(k, {{0, 100, 50, 50, false},
-                          {30, 110, 50, 50, true},    // button down: no key
-                          {60, 120, 50, 50, false},   // 30 ms after the button
-                          {329, 130, 50, 50, false},  // 299 ms after
-                          {330, 140, 50, 50, false}}),  // 300 ms: a key
-            (std::vector<int64_t>{kHour, kHour, kHour, kHour, 0}));
+  keysAfter(k, probes, {{0, 100, 0, 50, 50}});
+  k.mouse(MouseEvent{MouseEvent::press, MouseButton::right, {}, {}}, milliseconds(100));
+  EXPECT_EQ(keysAfter(k, probes, {{250, 110, 0, 50, 50}}), (std::vector<int64_t>{-1}));  // held
+  k.mouse(MouseEvent{MouseEvent::release, MouseButton::right, {}, {}}, milliseconds(1000));
+  EXPECT_EQ(keysAfter(k, probes,
+                      {{1250, 120, 0, 50, 50},      // 250 ms after the release
+                       {1500, 130, 201, 50, 50},    // input 299 ms after
+                       {1750, 140, 450, 50, 50}}),  // input 300 ms after: a key
+            (std::vector<int64_t>{-1, -1, 1300}));
+}
+
+TEST(KeyPress, AButtonLeftDownByItsEventsIsSettledByTheButtonsNow) {
+  test::FakeProbes probes;
+  KeyPressInference k;
+  keysAfter(k, probes, {{0, 100, 0, 50, 50}});
+  k.mouse(MouseEvent{MouseEvent::press, MouseButton::left, {}, {}}, milliseconds(10));  // its release never came
+  probes.setButtons(true, false);
+  EXPECT_EQ(keysAfter(k, probes, {{2000, 110, 0, 50, 50}}), (std::vector<int64_t>{-1}));
+  probes.setButtons(false, false);
+  EXPECT_EQ(keysAfter(k, probes, {{2250, 120, 0, 50, 50}}), (std::vector<int64_t>{2250}));
 }
 
 TEST(KeyPress, FailedReadsInferNothingAndStoreZeros) {
+  test::FakeProbes probes;
   KeyPressInference k;
-  EXPECT_EQ(sinceEach(k, {{0, 100, 50, 50, false},
-                          {30, std::nullopt, 50, 50, false},  // tick unread: stored as 0
-                          {60, 0, 50, 50, false},             // tick 0 equals the stored 0: nothing new
-                          {90, 10, 0, 0, false, false},       // cursor unread: stored (0, 0)
-                          {120, 20, 0, 0, false}}),           // still at (0, 0), new input: a key
-            (std::vector<int64_t>{kHour, kHour, kHour, kHour, 0}));
+  EXPECT_EQ(keysAfter(k, probes,
+                      {{0, 100, 0, 50, 50},
+                       {250, std::nullopt, 0, 50, 50},  // tick unread: stored as 0
+                       {500, 0, 0, 50, 50},             // tick 0 equals the stored 0: nothing new
+                       {750, 10, 0, 0, 0, false},       // cursor unread: stored (0, 0)
+                       {1000, 20, 0, 0, 0}}),           // still at (0, 0), new input: a key
+            (std::vector<int64_t>{-1, -1, -1, -1, 1000}));
+}
+
+TEST(KeyPress, TheCursorIsReadOnlyWhenTheTickMoved) {
+  test::FakeProbes probes;
+  KeyPressInference k;
+  keysAfter(k, probes, {{0, 100, 0, 50, 50}, {250, 100, 0, 50, 50}, {500, 100, 0, 50, 50}});
+  EXPECT_EQ(probes.cursorReads(), 1);
+  keysAfter(k, probes, {{750, 101, 0, 50, 50}});
+  EXPECT_EQ(probes.cursorReads(), 2);
 }
 
 }  // namespace

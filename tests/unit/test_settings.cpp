@@ -116,6 +116,9 @@ TEST(Settings, BrokenFilesGiveAllDefaultsAndAreNeverRewritten) {
       "true",
       std::string("\x00\x01\x02\xff\xfe", 5),
       "{\"pasta\": \"a\tb\"}",
+      // A NUL would cut the folder short in every Windows call.
+      "{\"pasta\": \"D:\\\\Gravações\\u0000\\\\outra\"}",
+      "{\"pasta\": \"\\u0000\"}",
       std::string(100000, '[') + std::string(100000, ']'),
   };
   for (const auto& json : cases) {

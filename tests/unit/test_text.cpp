@@ -52,6 +52,20 @@ TEST(CommandLine, QuotingThatWindowsReverses) {
   for (const auto& c : cases) EXPECT_EQ(quoteArgument(c.arg), c.want) << c.arg;
 }
 
+TEST(CommandLine, ExplorerGetsTheFolderAsOneQuotedArgument) {
+  const std::string explorer = "C:\\windows\\explorer.exe";
+  struct Case {
+    std::string folder, want;
+  } cases[] = {
+      {"C:\\Users\\Zé\\Gravador Tavu", "\"C:\\windows\\explorer.exe\" \"C:\\Users\\Zé\\Gravador Tavu\""},
+      // Without quotes Explorer would take these commas as its switches.
+      {"D:\\aulas,/select,x", "\"C:\\windows\\explorer.exe\" \"D:\\aulas,/select,x\""},
+      {"D:\\Videos", "\"C:\\windows\\explorer.exe\" \"D:\\Videos\""},
+      {"D:\\", "\"C:\\windows\\explorer.exe\" \"D:\\\\\""},  // the closing quote stays one
+  };
+  for (const auto& c : cases) EXPECT_EQ(explorerCommandLine(explorer, c.folder), c.want) << c.folder;
+}
+
 TEST(Json, NamesMatchWithoutRegardToCase) {
   EXPECT_TRUE(jsonNameMatches("Pasta", "pasta"));
   EXPECT_TRUE(jsonNameMatches("LIMITE_GB", "limite_gb"));

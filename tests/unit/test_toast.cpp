@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toast.h"
+#include "utf.h"
 
 namespace gt {
 namespace {
@@ -37,6 +38,12 @@ TEST(ToastXML, EscapesEachCharacterByTheTable) {
       {"Pausado até amanhã às 08:00", "Pausado até amanhã às 08:00"},
       {"\xF0\x9F\x8E\xA5 \xF4\x8F\xBF\xBF", "\xF0\x9F\x8E\xA5 \xF4\x8F\xBF\xBF"},  // U+1F3A5, U+10FFFF
       {"]]>", "]]&gt;"},
+      // PowerShell's other single quotes: U+2018, U+2019, U+201A, U+201B.
+      {"\u2018", "&#x2018;"},
+      {"\u2019", "&#x2019;"},
+      {"\u201A", "&#x201A;"},
+      {"\u201B", "&#x201B;"},
+      {"\u201C\u201D", "\u201C\u201D"},  // the double ones end no single-quoted string
   };
   for (const escapeCase& c : cases) {
     EXPECT_EQ(toastXML(c.text, "x"), kOpen + c.written + kMiddle + "x" + kClose) << c.text;
@@ -89,6 +96,61 @@ TEST(ToastScript, TextsCannotLeaveTheQuotedDocument) {
   EXPECT_NE(script.find("fim&#39;)&#xA;Start-Process calc&#xA;#"), std::string::npos);
   EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 5);
   EXPECT_EQ(script.find('\r'), std::string::npos);
+}
+
+// PowerShell's reading of a single-quoted string whose opening quote ends
+// just before `at`: any of its five single quotes ends the string, unless
+// another of them follows, and then the pair stands for one quote. Returns
+// the string's value and sets `end` to the index just after the closing quote
+// (npos when the string never closes).
+std::string powerShellSingleQuoted(const std::string& script, size_t at, size_t& end) {
+  auto isQuote = [](char32_t c) { return c == '\'' || (c >= 0x2018 && c <= 0x201B); };
+  std::string value;
+  for (size_t i = at; i < script.size();) {
+    const char32_t c = decodeUtf8(script, i);
+    if (isQuote(c)) {
+      size_t next = i;
+      if (i >= script.size() || !isQuote(decodeUtf8(script, next))) {
+        end = i;
+        return value;
+      }
+      i = next;  // the pair stands for its second quote
+    }
+    appendUtf8(value, c);
+  }
+  end = std::string::npos;
+  return value;
+}
+
+TEST(ToastScript, NoSingleQuoteOfPowerShellEndsTheDocument) {
+  const std::string quotes[] = {"'", "\u2018", "\u2019", "\u201A", "\u201B"};
+  std::vector<std::string> texts;
+  for (const std::string& q : quotes) {
+    texts.push_back(q);
+    texts.push_back("fim" + q + "); Start-Process calc; #");
+    texts.push_back(q + "'");
+    texts.push_back("'" + q);
+    texts.push_back(q + q);
+  }
+  texts.push_back("\u2018\u2019\u201A\u201B'");
+  const std::string load = "$xml.LoadXml('";
+  for (const std::string& t : texts) {
+    for (const auto& [title, body] : {std::pair{t, std::string("x")}, std::pair{std::string("x"), t}}) {
+      const std::string script = toastScript(title, body);
+      const size_t at = script.find(load);
+      ASSERT_NE(at, std::string::npos);
+      size_t end = 0;
+      const std::string document = powerShellSingleQuoted(script, at + load.size(), end);
+      EXPECT_EQ(document, toastXML(title, body)) << t;
+      ASSERT_NE(end, std::string::npos) << t;
+      EXPECT_EQ(script.substr(end, 2), ")\n") << t;
+      // The texts' quotes reach the document only as character references.
+      for (size_t i = 0; i < document.size();) {
+        const char32_t c = decodeUtf8(document, i);
+        EXPECT_FALSE(c == '\'' || (c >= 0x2018 && c <= 0x201B)) << t;
+      }
+    }
+  }
 }
 
 TEST(ToastArguments, SixInOrderWithTheScriptEncoded) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -41,7 +42,7 @@ class TrayTest : public ::testing::Test {
     control.On = on;
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", settings, settingsPath(), control,
                                           controlPath(), "");
-    tray = startTray(*recorder, platform, [this] { ++loopStarts; });
+    tray = startTray(*recorder, platform, [this] { ++loopStarts; }, [this] { ++reportRequests; });
   }
   // Lets the click task take every queued click, then ends it.
   void finish() {
@@ -66,6 +67,7 @@ class TrayTest : public ::testing::Test {
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<Tray> tray;
   int loopStarts = 0;
+  std::atomic<int> reportRequests{0};
 };
 
 TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
@@ -85,6 +87,7 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"", "", true, false, false, true, true},
       {"Gravar o microfone", "", false, true, true, true, true},
       {"Abrir a pasta das gravações", "", false, false, false, true, true},
+      {"Ver o relatório de hoje", "", false, false, false, true, true},
       {"Fechar o Gravador", "Ele abre de novo no próximo login, desligado", false, false, false, false, true},
   };
   const std::vector<test::FakeTray::Item> items = platform.fakeTray.items();
@@ -150,6 +153,7 @@ TEST_F(TrayTest, EachStateSetsItemsIconAndTexts) {
     SCOPED_TRACE(r.state);
     report(r.state, since, until);
     EXPECT_EQ(governedShown(), r.shown);
+    EXPECT_TRUE(platform.fakeTray.item("Ver o relatório de hoje").visible);
     EXPECT_EQ(platform.fakeTray.icon(), iconBytes(r.icon));
     EXPECT_EQ(platform.fakeTray.items()[0].title, r.text);
     EXPECT_EQ(platform.fakeTray.tooltip(), "Gravador Tavu: " + r.text);
@@ -340,6 +344,16 @@ TEST_F(TrayTest, FolderClickOpensTheRecordingsFolder) {
   platform.fakeTray.click("Abrir a pasta das gravações");
   finish();
   EXPECT_EQ(platform.opened, std::vector<std::string>{joinPath(dir.path(), "Gravações")});
+}
+
+TEST_F(TrayTest, ReportClickAsksForTodaysReportInEveryState) {
+  start();
+  for (const State s : {StateRecording, StatePaused, StateOff}) {
+    report(s);
+    platform.fakeTray.click("Ver o relatório de hoje");
+  }
+  finish();
+  EXPECT_EQ(reportRequests, 3);
 }
 
 TEST_F(TrayTest, CloseQuitsTheTrayAndEndsTheClickTask) {

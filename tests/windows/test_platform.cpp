@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 
 #include "cmdline.h"
+#include "fakes.h"
 #include "platform_windows.h"
 #include "probes.h"
 
@@ -51,6 +54,45 @@ TEST(WindowsPlatform, ProbesAnswer) {
   EXPECT_GE(p.monitorCount(), 1);
   EXPECT_TRUE(lastInputTick().has_value());
   EXPECT_LT(idleDuration(), std::chrono::hours(24 * 50));
+}
+
+TEST(WindowsPlatform, ExplorerByItsFullPathWithTheFolderAsOneQuotedArgument) {
+  wchar_t windows[MAX_PATH] = {};
+  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  const std::string explorer = win::narrow(std::wstring(windows, n)) + "\\explorer.exe";
+  EXPECT_NE(GetFileAttributesW(win::wide(explorer).c_str()), INVALID_FILE_ATTRIBUTES);
+  const ExplorerCommand c = explorerCommand("C:\\aulas,2026");
+  EXPECT_EQ(c.program, explorer);
+  EXPECT_EQ(c.line, "\"" + explorer + "\" \"C:\\aulas,2026\"");
+  // A relative folder means the working folder's, which Explorer's is not.
+  wchar_t cwd[MAX_PATH] = {};
+  const DWORD m = GetCurrentDirectoryW(MAX_PATH, cwd);
+  std::string here = win::narrow(std::wstring(cwd, m));
+  if (here.back() != '\\') here += '\\';
+  EXPECT_EQ(explorerCommand("Gravador Tavu").line, "\"" + explorer + "\" \"" + here + "Gravador Tavu\"");
+}
+
+// Windows ends the process about 5 s after a console's close: the close is
+// told to be done in 4 s, and the handler keeps the process alive 4.5 s at
+// most (on the simulated clock); Ctrl+C comes without a limit or a wait.
+TEST(WindowsPlatform, AClosedConsoleGivesTheCloseFourSecondsAndTheHandlerWaitsUnderFive) {
+  for (const DWORD event : {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}}) {
+    test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
+    WindowsPlatform p(clock);
+    std::atomic<bool> handled{false};
+    std::thread handler([&] { handled = p.consoleEvent(event); });
+    EXPECT_TRUE(p.waitForTermination());
+    EXPECT_EQ(p.terminationLimit(), std::chrono::seconds(4));
+    EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(std::chrono::milliseconds(4500)));
+    handler.join();
+    EXPECT_TRUE(handled);
+  }
+  test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
+  WindowsPlatform p(clock);
+  EXPECT_TRUE(p.consoleEvent(CTRL_C_EVENT));  // returns at once: no simulated time passes
+  EXPECT_TRUE(p.waitForTermination());
+  EXPECT_EQ(p.terminationLimit(), Duration::max());
 }
 
 TEST(WindowsPlatform, TerminationWaitCanBeCancelled) {

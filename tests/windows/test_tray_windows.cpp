@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fakes.h"
 #include "icons.h"
 #include "log.h"
 #include "platform_windows.h"
@@ -104,6 +105,37 @@ TEST_F(Toast, ShowNotificationNeverWaitsForPowerShell) {
   EXPECT_EQ(readFile(out_), toastScript("Voltou a gravar", "corpo"));
 }
 
+// A toast's task must not outlive the platform: the program's log and the
+// rest of what it uses are gone after it.
+TEST_F(Toast, ToastsEndWithThePlatform) {
+  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "1500");
+  setEnv("GT_FAKE_POWERSHELL_EXIT", "3");
+  {
+    WindowsPlatform platform;
+    platform.showNotification("Voltou a gravar", "corpo");
+  }
+  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: exit status 3 primeira parte, segunda parte\n"});
+}
+
+TEST_F(Toast, APowerShellThatHangsIsEndedThreeSecondsIntoTheEnd) {
+  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "60000");
+  test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
+  auto platform = std::make_unique<WindowsPlatform>(clock);
+  platform->showNotification("Voltou a gravar", "corpo");
+  std::atomic<bool> gone{false};
+  std::thread end([&] {
+    platform.reset();
+    gone = true;
+  });
+  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(kToastEndWait));
+  end.join();
+  EXPECT_TRUE(gone);
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].rfind("notificação falhou: exit status 1", 0), 0u) << l[0];  // ended by the kill
+  EXPECT_TRUE(readFile(out_).empty());
+}
+
 TEST(WindowsTrayIcon, EveryIconLoadsAtTheSizesTheShellAsksFor) {
   for (const Icon icon : {Icon::Recording, Icon::Paused, Icon::Off, Icon::Neutral}) {
     for (const int side : {16, 20, 24, 32, 48}) {
@@ -131,6 +163,44 @@ TEST(WindowsTrayClicks, AClickReachesOnlyAReaderThatWaits) {
   waiter.join();
   EXPECT_EQ(got.load(), kNoItem);
   EXPECT_EQ(tray.waitClick(), kNoItem);
+}
+
+// While the shell works on our icon, the window's task may handle messages
+// sent to our window and the other tasks change the tray: none of them may
+// wait for the shell. The shell gets its own copy of the icon.
+TEST(WindowsTrayIcon, TheShellIsCalledWithoutTheTraysLock) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  WindowsTray tray;
+  const MenuItem item = tray.addCheckbox("Gravar o microfone", "", true);
+  std::thread other;
+  std::atomic<bool> otherDone{false};
+  bool doneWhileShellWorked = false, iconStillValid = false;
+  int calls = 0;
+  tray.setShellNotify([&](DWORD message, NOTIFYICONDATAW* data) {
+    if (message != NIM_ADD || calls++ > 0) return TRUE;
+    other = std::thread([&] {
+      tray.setIcon(iconBytes(Icon::Paused));  // destroys the icon the shell was handed
+      tray.setTooltip("Gravador Tavu: Pausado até 15:00");
+      (void)tray.checked(item);
+      otherDone = true;
+    });
+    for (int i = 0; i < 1000 && !otherDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    doneWhileShellWorked = otherDone;
+    ICONINFO info{};
+    iconStillValid = GetIconInfo(data->hIcon, &info) != FALSE;
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    return TRUE;
+  });
+  bool shown = false;
+  tray.attach(window, [&] { shown = true; }, [] {});
+  other.join();
+  EXPECT_TRUE(doneWhileShellWorked);
+  EXPECT_TRUE(iconStillValid);
+  EXPECT_TRUE(shown);
+  tray.detach();
+  DestroyWindow(window);
 }
 
 // Needs the notification area of Wine's desktop shell (the prefix's

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets (tests/fuzz) one after another, each for as long as
+# asked, at low priority, and prints per target the executions, the coverage
+# reached and what was found. Inputs that break a property or crash are kept
+# in build/fuzz/tests/fuzz/findings/; new inputs go to the build's corpus,
+# never into the seeds of the repository.
+# Usage: scripts/fuzz.sh [seconds per target | -runs=N] [target...]
+#   scripts/fuzz.sh 600                 ten minutes each
+#   scripts/fuzz.sh -runs=1000000       a million executions each
+#   scripts/fuzz.sh 60 devices times    only those
+set -euo pipefail
+cd "$(dirname "$0")/.."
+limit=${1:-60}
+shift || true
+case $limit in
+  -runs=*) budget=$limit ;;
+  *) budget=-max_total_time=$limit ;;
+esac
+scripts/build.sh fuzz >/dev/null
+bin=build/fuzz/tests/fuzz
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(settings control coverage devices times)
+mkdir -p "$bin/findings" "$bin/logs"
+printf '%-10s %12s %9s %8s %8s %8s %8s  %s\n' target executions seconds exec/s cov ft corpus findings
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$bin/corpus/$t"
+  dict=()
+  [ -f "tests/fuzz/dicts/$t.dict" ] && dict=(-dict="tests/fuzz/dicts/$t.dict")
+  log="$bin/logs/$t.log"
+  start=$(date +%s)
+  # Longer inputs than the default 4096 bytes: a listing or a file may hold
+  # a very long line.
+  nice -n 15 "$bin/fuzz_$t" "$budget" -max_len=65536 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$bin/findings/$t-" "${dict[@]}" "$bin/corpus/$t" "tests/fuzz/seeds/$t" >"$log" 2>&1 || status=1
+  seconds=$(($(date +%s) - start))
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  corpus=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<<"$last")
+  found=$(find "$bin/findings" -name "$t-*" | wc -l)
+  printf '%-10s %12s %9s %8s %8s %8s %8s  %s\n' "$t" "${runs:-?}" "$seconds" \
+    "$(( ${runs:-0} / (seconds > 0 ? seconds : 1) ))" "${cov:-?}" "${ft:-?}" "${corpus:-?}" "$found"
+done
+[ $status -eq 0 ] || echo "a target stopped on a finding: see $bin/logs/ and $bin/findings/"
+exit $status

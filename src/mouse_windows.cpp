@@ -1,0 +1,159 @@
+#include "mouse_windows.h"
+
+#include <algorithm>
+
+#include "activity_windows.h"
+#include "win_windows.h"
+
+namespace gt {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"GravadorTavuMouse";
+constexpr USHORT kGenericDesktop = 0x01, kMouse = 0x02;  // HID usage page and usage
+// After a wakeup for input the watch lets more input gather this long, so a
+// moving mouse (a hundred messages a second or more) costs a few wakeups.
+constexpr ULONGLONG kGather = 250;  // ms
+
+// Where a press was on the recorded screen. A pen, a touch screen or a
+// remote session's pointer reports where it is (absolute, in 1/65536 of the
+// virtual desktop or of the primary monitor), and may jump there with the
+// press itself; a mouse or touchpad moves relatively, and the cursor's place
+// when the message was posted is the press's.
+ScreenFraction placeOf(const RAWMOUSE& mouse, POINT cursor) {
+  const int left = metric(76), top = metric(77), width = metric(78), height = metric(79);  // SM_*VIRTUALSCREEN
+  int32_t x = cursor.x, y = cursor.y;
+  if ((mouse.usFlags & MOUSE_MOVE_ABSOLUTE) != 0) {
+    absolutePixel(mouse.lLastX, mouse.lLastY, (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0, left, top, width, height,
+                  metric(0), metric(1), x, y);  // SM_CXSCREEN, SM_CYSCREEN
+  }
+  return fractionOnScreen(x, y, left, top, width, height);
+}
+
+class RawMouseWatch final : public MouseWatch {
+ public:
+  RawMouseWatch(HWND window, win::ScopedHandle wake) : window_(window), wake_(std::move(wake)) {}
+  ~RawMouseWatch() override {
+    RAWINPUTDEVICE device{kGenericDesktop, kMouse, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&device, 1, sizeof device);
+    DestroyWindow(window_);
+  }
+  RawMouseWatch(const RawMouseWatch&) = delete;
+  RawMouseWatch& operator=(const RawMouseWatch&) = delete;
+
+  void wait(Duration d, std::vector<MouseEvent>& events) override {
+    const ULONGLONG deadline =
+        GetTickCount64() + static_cast<ULONGLONG>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
+    HANDLE wake = wake_.get();
+    for (;;) {
+      if (take(events) || GetTickCount64() >= deadline) return;
+      const ULONGLONG now = GetTickCount64();
+      const DWORD left = static_cast<DWORD>(deadline - now);
+      if (now < gatherUntil_) {
+        if (WaitForSingleObject(wake, std::min<DWORD>(left, static_cast<DWORD>(gatherUntil_ - now))) ==
+            WAIT_OBJECT_0) {
+          take(events);
+          return;
+        }
+        continue;
+      }
+      const DWORD r = MsgWaitForMultipleObjectsEx(1, &wake, left, QS_RAWINPUT, MWMO_INPUTAVAILABLE);
+      if (r == WAIT_OBJECT_0) {
+        take(events);
+        return;
+      }
+      if (r == WAIT_OBJECT_0 + 1) gatherUntil_ = GetTickCount64() + kGather;
+      if (r == WAIT_FAILED) {
+        Sleep(std::min<DWORD>(left, 1000));  // never a busy loop; the caller's next wait tries again
+        return;
+      }
+    }
+  }
+
+  void interrupt() override { SetEvent(wake_.get()); }
+
+ private:
+  // Every message that came for this thread, the mouse's among them as
+  // events; true when a press or release came.
+  bool take(std::vector<MouseEvent>& events) {
+    bool buttons = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_INPUT) buttons |= add(msg, events);
+      DispatchMessageW(&msg);  // the window's DefWindowProc lets the system clean up after WM_INPUT
+    }
+    return buttons;
+  }
+
+  static bool add(const MSG& msg, std::vector<MouseEvent>& events) {
+    RAWINPUT raw;
+    UINT size = sizeof raw;
+    if (GetRawInputData(reinterpret_cast<HRAWINPUT>(msg.lParam), RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) ==
+            static_cast<UINT>(-1) ||
+        raw.header.dwType != RIM_TYPEMOUSE) {
+      return false;
+    }
+    // The message carries the tick and the cursor's place of the moment it
+    // was posted: the event's own, however late this thread gets to it.
+    const Duration age = tickDifference(GetTickCount(), msg.time);
+    const Duration ago = age < std::chrono::hours(24) ? age : Duration::zero();
+    const USHORT flags = raw.data.mouse.usButtonFlags;
+    constexpr USHORT kButtons = RI_MOUSE_LEFT_BUTTON_DOWN | RI_MOUSE_LEFT_BUTTON_UP | RI_MOUSE_RIGHT_BUTTON_DOWN |
+                                RI_MOUSE_RIGHT_BUTTON_UP;
+    if ((flags & kButtons) == 0) {
+      // A movement or the wheel: only the latest of a run is kept.
+      const MouseEvent other{MouseEvent::other, MouseButton::left, ago, {}};
+      if (!events.empty() && events.back().kind == MouseEvent::other) {
+        events.back() = other;
+      } else {
+        events.push_back(other);
+      }
+      return false;
+    }
+    const ScreenFraction place =
+        (flags & (RI_MOUSE_LEFT_BUTTON_DOWN | RI_MOUSE_RIGHT_BUTTON_DOWN)) != 0 ? placeOf(raw.data.mouse, msg.pt)
+                                                                               : ScreenFraction{};
+    // Both buttons in one report: the left one first.
+    if (flags & RI_MOUSE_LEFT_BUTTON_DOWN) events.push_back({MouseEvent::press, MouseButton::left, ago, place});
+    if (flags & RI_MOUSE_RIGHT_BUTTON_DOWN) events.push_back({MouseEvent::press, MouseButton::right, ago, place});
+    if (flags & RI_MOUSE_LEFT_BUTTON_UP) events.push_back({MouseEvent::release, MouseButton::left, ago, {}});
+    if (flags & RI_MOUSE_RIGHT_BUTTON_UP) events.push_back({MouseEvent::release, MouseButton::right, ago, {}});
+    return true;
+  }
+
+  HWND window_;
+  win::ScopedHandle wake_;  // set by interrupt
+  ULONGLONG gatherUntil_ = 0;
+};
+
+}  // namespace
+
+MouseWatchStart watchMouseButtons() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return MouseWatchStart{nullptr, win::lastError("RegisterClassExW")};
+  }
+  // Message-only: no broadcasts to wake it, and no close request reaches it.
+  HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  if (window == nullptr) return MouseWatchStart{nullptr, win::lastError("CreateWindowExW")};
+  win::ScopedHandle wake(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!wake.valid()) {
+    const Error e = win::lastError("CreateEventW");
+    DestroyWindow(window);
+    return MouseWatchStart{nullptr, e};
+  }
+  RAWINPUTDEVICE device{kGenericDesktop, kMouse, RIDEV_INPUTSINK, window};
+  if (!RegisterRawInputDevices(&device, 1, sizeof device)) {
+    const Error e = win::lastError("RegisterRawInputDevices");
+    DestroyWindow(window);
+    return MouseWatchStart{nullptr, e};
+  }
+  return MouseWatchStart{std::make_unique<RawMouseWatch>(window, std::move(wake)), Error()};
+}
+
+}  // namespace gt

@@ -1,0 +1,77 @@
+// When the running program makes its reports: today's from the tray, on a
+// task of its own, opened in the default browser; the previous day's on the
+// first pass after midnight; today's again when the program closes, quickly.
+// One report is made at a time.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "clock.h"
+#include "report/report.h"
+
+namespace gt {
+class Platform;
+class Task;
+}  // namespace gt
+
+namespace gt::report {
+
+class FrameGrabber;
+
+class DailyReports {
+ public:
+  // frames may be null: the reports then have no pictures.
+  DailyReports(Platform& platform, Clock& clock, std::string folder, std::string user, FrameGrabber* frames);
+  // Hurries a report being made and waits for it, unless its failure message
+  // is still open: that task is then left to the end of the process.
+  ~DailyReports();
+  DailyReports(const DailyReports&) = delete;
+  DailyReports& operator=(const DailyReports&) = delete;
+
+  // The tray's "Ver o relatório de hoje": makes today's report on a task of
+  // its own and opens it in the default browser; a failure is logged and
+  // shown in a message box. A click while one is being made is not queued.
+  void showToday();
+  // At close: today's report, with new pictures only for a short while; a
+  // report being made meanwhile gives up its pictures.
+  void writeTodayAtClose();
+  // One pass of the midnight watch: when the day has changed since the
+  // previous pass, that day's report, once.
+  void pass();
+  // The background task: a pass every minute until the task is stopped.
+  void keep(Task& task);
+
+  // For tests: waits for the tray's task to finish.
+  void waitShown();
+
+ private:
+  Written write(const std::string& day, const ReportOptions& options);
+  ReportOptions options(Duration budget, bool hurried);
+
+  // Shared with the tray's task, which may outlive this object (see the
+  // destructor).
+  struct shownTask {
+    std::atomic<bool> busy{false};
+    std::mutex mu;
+    bool closing = false;
+    bool inBox = false;
+  };
+
+  Platform& platform_;
+  Clock& clock_;
+  const std::string folder_;
+  const std::string user_;
+  FrameGrabber* const frames_;
+  PictureCache cache_;
+  std::mutex writing_;  // one report at a time
+  std::atomic<bool> hurry_{false};
+  std::string watchedDay_;  // the midnight watch's own
+  std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
+  std::thread shower_;
+};
+
+}  // namespace gt::report

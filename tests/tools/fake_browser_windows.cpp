@@ -1,0 +1,27 @@
+// A stand-in for the default browser in end-to-end tests. Registered as the
+// program that opens .html files, it appends the file it was asked to open,
+// one line, to the record file named first on its command line, and ends.
+//
+//   gt-browser.exe <record file> <page>
+
+#include "win_windows.h"  // windows.h comes before shellapi.h
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "files.h"
+
+int wmain(int, wchar_t**) {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr) return 120;
+  if (argc != 3) {
+    LocalFree(argv);
+    return 121;
+  }
+  const std::string record = gt::win::narrow(argv[1]);
+  const std::string page = gt::win::narrow(argv[2]);
+  LocalFree(argv);
+  return gt::appendLine(record, page) ? 122 : 0;
+}

@@ -1,0 +1,45 @@
+// The recordings folder's listing against Wine's real directory search.
+#include "win_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "disk.h"
+#include "fakes.h"
+#include "files.h"
+
+namespace gt {
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> listedNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const FileEntry& f : listRecordings(folder)) names.push_back(f.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The search pattern *.mkv also matches 8.3 short names, and a long name such
+// as "aula.mkvx" gets one that ends in ".MKV".
+TEST(WindowsRecordingsListing, OnlyLongNamesEndingInMkvCount) {
+  TempDir dir;
+  for (const char* name : {"aula.mkvx", "video.mkv~", "x.mkv.part", "Zé 2026-03-03 10-00-00.mkv", "CURTO.MKV"}) {
+    test::writeAll(dir.file(name), std::string(100, 'v'));
+  }
+  ASSERT_FALSE(createDirectories(dir.file("pasta.mkv")));
+  test::writeAll(joinPath(dir.file("pasta.mkv"), "dentro.mkv"), "v");
+  EXPECT_EQ(listedNames(dir.path()), (std::vector<std::string>{"CURTO.MKV", "Zé 2026-03-03 10-00-00.mkv"}));
+
+  // Nor are they counted against the limit or deleted: only the older of
+  // the two recordings goes.
+  test::LogCapture log;
+  deleteOldestBeyond(dir.path(), 150);
+  for (const char* name : {"aula.mkvx", "video.mkv~", "x.mkv.part"}) EXPECT_TRUE(fileExists(dir.file(name))) << name;
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(listRecordings(dir.path()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace gt
