@@ -130,12 +130,15 @@ void Recorder::Run(EncoderRunner& encoder) {
     }
     logf("gravação parou: {}", out.error ? out.error.message() : std::string("<nil>"));
     stalls = 0;
-    if (Duration(diffNanos(clock_.now(), start)) < kQuickFailure) {
-      // An end that the session's going away explains is no failure. The
-      // grace for its notice is the first part of the back-off.
-      const Wake w = sessionAwayNow() ? Wake::Nudge : signals_.waitWake(kAwayNoticeGrace);
-      if (w == Wake::Quit) return;
-      if (w == Wake::Nudge && sessionAwayNow()) continue;
+    const bool quick = Duration(diffNanos(clock_.now(), start)) < kQuickFailure;
+    // An end that the session's going away explains is no failure, however
+    // long the run was: the next run waits for the notice a moment rather
+    // than start on a desktop it cannot read. For a quick failure the grace
+    // is the first part of the back-off.
+    const Wake w = sessionAwayNow() ? Wake::Nudge : signals_.waitWake(kAwayNoticeGrace);
+    if (w == Wake::Quit) return;
+    if (w == Wake::Nudge && sessionAwayNow()) continue;
+    if (quick) {
       bool goOn = true;  // another change cuts the back-off short, as it always has
       if (w == Wake::Elapsed) {
         report(StateRetrying, Time{}, Time{}, false, "(a gravação falhou, tentando de novo)");

@@ -81,10 +81,13 @@ class Session(ProgramTest):
         wait_for(lambda: encoders() == 0, timeout=60, what="the encoder to stop at the lock")
         wait_for(lambda: "\t(tela bloqueada)\n" in self.app.journal(), timeout=30, what="the journal's reason")
         self.assert_complete(first, locked_at)
-        # Nothing starts while the screen stays locked; the tray says why.
-        Desktop.open_tray_menu()
+        # Nothing starts while the screen stays locked; the tray says why
+        # (its status line is in the screenshot), and its menu still offers
+        # the pauses and Desligar.
+        menu = Desktop.wait_menu_layout("recording")
         Desktop.screenshot("tray-menu-locked")
         Desktop.close_menu()
+        self.assertEqual(menu.state, "recording", "the tray menu while the screen is locked")
         time.sleep(3)
         self.assertEqual(encoders(), 0)
         self.assertEqual(self.recordings(), [first])

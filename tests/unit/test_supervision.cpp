@@ -202,8 +202,9 @@ TEST_F(Loop, ALongRunResetsTheBackOff) {
   encoder.scripts = {{seconds(3), failed("a")}, {seconds(3), failed("b")}, {seconds(25), failed("c")},
                      {seconds(3), failed("d")}};
   start(on());
-  // After the 25 s run the next run starts at once, and the back-off is 5 s again.
-  EXPECT_EQ(waits(10), secs({3, 2, 3, 3, 2, 8, 25, 3, 2, 3}));
+  // After the 25 s run the next run starts once the grace for a lock notice
+  // has passed, and the back-off is 5 s again.
+  EXPECT_EQ(waits(11), secs({3, 2, 3, 3, 2, 8, 25, 2, 3, 2, 3}));
 }
 
 TEST_F(Loop, StallWaitsDoubleToTenMinutesAndAnotherEndingResetsThem) {
@@ -323,8 +324,9 @@ TEST_F(Loop, NudgeStopsTheRunAndTheNextPassRecordsAgainWithAnEmptyReason) {
 
 TEST_F(Loop, DiskFullWaitsThirtySeconds) {
   start(on());
-  waits(1);
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
   recorder->SetDiskFull(true);
+  ASSERT_TRUE(eventually([&] { return reported(StateDiskFull); }));
   EXPECT_EQ(waits(2), secs({30, 30}));
   EXPECT_EQ(got().back().status.state, StateDiskFull);
   EXPECT_EQ(got().back().reason, "(disco quase cheio)");
@@ -612,6 +614,26 @@ TEST_F(Loop, AnEncoderThatFailsJustBeforeTheLockNoticeCountsNoFailure) {
   // The next quick failure backs off 5 s, the first step: the lock counted for nothing.
   EXPECT_EQ(waits(3), secs({3, 2, 3}));
   EXPECT_EQ(count(StateRetrying), 1);
+}
+
+TEST_F(Loop, ALongRunThatEndsJustBeforeTheLockNoticeStartsNoOtherRun) {
+  // An hour of recording; then the grabber loses the desktop to the lock
+  // screen a moment before the notice comes.
+  encoder.scripts = {{std::chrono::hours(1), failed("exit status 1: Failed to capture image (error 5)"),
+                      [this](Recorder& r) {
+                        notice = std::thread([&r] {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          r.SessionChanged(SessionChange::Locked);
+                        });
+                      }},
+                     {seconds(3600), {}}};
+  start(on());
+  EXPECT_EQ(waits(1), secs({3600}));
+  ASSERT_TRUE(eventually([&] { return reported(StateLocked); }));
+  EXPECT_EQ(runCount(), 1u);  // no encoder started on the lock screen
+  EXPECT_EQ(count(StateRetrying), 0);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return runCount() == 2; }));
 }
 
 TEST_F(Loop, ALockDuringTheBackOffCutsItShortAndResetsIt) {
