@@ -105,16 +105,16 @@ std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string&
   // where they were; and CRF 33, as without the lookahead's macroblock tree
   // CRF 32 gives a better picture than before at a higher cost, and 33 gives
   // the same picture.
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs",
-                           "3", "-pix_fmt", "yuv420p", "-threads", "1"});
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs", "3",
+                           "-pix_fmt", "yuv420p", "-threads", "1"});
   args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
   args.insert(args.end(), {"-flush_packets", "1"});
   // The Matroska muxer writes a cluster to the file only when it closes it,
   // by default after 5 s; at most half a second per cluster keeps the frames
   // held in memory to about one second at any frame rate.
-  args.insert(args.end(), {"-f", "segment", "-segment_format_options", "flush_packets=1:cluster_time_limit=500",
-                           "-segment_time", std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1",
-                           "-strftime", "1"});
+  args.insert(args.end(),
+              {"-f", "segment", "-segment_format_options", "flush_packets=1:cluster_time_limit=500", "-segment_time",
+               std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1", "-strftime", "1"});
   // The encoder expands the % sequences at the start of every segment.
   args.push_back(joinPath(folder, userName + " %Y-%m-%d %H-%M-%S.mkv"));
   return args;

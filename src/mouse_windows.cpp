@@ -42,31 +42,35 @@ class RawMouseWatch final : public MouseWatch {
   RawMouseWatch& operator=(const RawMouseWatch&) = delete;
 
   void wait(Duration d, std::vector<MouseEvent>& events) override {
+    if (d <= Duration::zero()) {
+      take(events);
+      return;
+    }
     const ULONGLONG deadline =
         GetTickCount64() + static_cast<ULONGLONG>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
     HANDLE wake = wake_.get();
     for (;;) {
-      if (take(events) || GetTickCount64() >= deadline) return;
       const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) return;
       const DWORD left = static_cast<DWORD>(deadline - now);
       if (now < gatherUntil_) {
-        if (WaitForSingleObject(wake, std::min<DWORD>(left, static_cast<DWORD>(gatherUntil_ - now))) ==
-            WAIT_OBJECT_0) {
-          take(events);
-          return;
-        }
+        // Woken for input a moment ago: more of a moving mouse's messages
+        // gather before they are read.
+        const DWORD r = WaitForSingleObject(wake, std::min<DWORD>(left, static_cast<DWORD>(gatherUntil_ - now)));
+        if (r == WAIT_FAILED) Sleep(std::min<DWORD>(left, 1000));  // never a busy loop
+        if (r != WAIT_TIMEOUT) return;
+        if (take(events)) return;
         continue;
       }
+      // Input that came since the last read wakes this at once.
       const DWORD r = MsgWaitForMultipleObjectsEx(1, &wake, left, QS_RAWINPUT, MWMO_INPUTAVAILABLE);
-      if (r == WAIT_OBJECT_0) {
-        take(events);
-        return;
+      if (r == WAIT_OBJECT_0 + 1) {
+        gatherUntil_ = GetTickCount64() + kGather;
+        if (take(events)) return;
+        continue;
       }
-      if (r == WAIT_OBJECT_0 + 1) gatherUntil_ = GetTickCount64() + kGather;
-      if (r == WAIT_FAILED) {
-        Sleep(std::min<DWORD>(left, 1000));  // never a busy loop; the caller's next wait tries again
-        return;
-      }
+      if (r == WAIT_FAILED) Sleep(std::min<DWORD>(left, 1000));
+      return;  // the time is up, or an interrupt
     }
   }
 

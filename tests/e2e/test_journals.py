@@ -79,20 +79,20 @@ class Journals(ProgramTest):
         # also puts the typing focus into notepad; the mouse then stands still.
         self.press(*inside, 1)
         places.append((*inside, 1))
-        # Under Wine the cursor and the last-input time are not always updated
-        # together, so mouse work can pass for typing; let any such period
-        # close (3.5 s) before the real typing starts.
-        time.sleep(5)
+        time.sleep(1)
         typing_from = datetime.datetime.now()
         xdotool("type", "--delay", "120", "ola mundo do gravador")
         typing_to = datetime.datetime.now()
 
         def typed():
-            lines = [p for p in journal_lines(self.app.journal("cliques e teclado.txt")) if p[1] == "digitou"
-                     and clock_of(p[0], today) >= typing_from - datetime.timedelta(seconds=1)]
+            lines = [p for p in journal_lines(self.app.journal("cliques e teclado.txt")) if p[1] == "digitou"]
             return lines or None
 
-        typing = wait_for(typed, timeout=30, what="the typing line")
+        # The presses and the windows that came and went made no typing: the
+        # one period is the typing's.
+        wait_for(typed, timeout=30, what="the typing line")
+        time.sleep(4)
+        typing = typed()
         self.assertEqual(len(typing), 1, self.app.journal("cliques e teclado.txt"))
         start = clock_of(typing[0][0], today)
         end = clock_of(typing[0][2].removeprefix("até "), today)

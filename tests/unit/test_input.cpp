@@ -276,9 +276,10 @@ TEST_F(Clicks, AFailedWriteIsLoggedAndTheStateGoesOn) {
   for (const std::string& l : lines) EXPECT_EQ(l.rfind("não escreveu cliques e teclado: ", 0), 0u) << l;
 }
 
-// The task: a look four times a second while recording and once a second
-// while not, button events as soon as they come, and a prompt end when
-// stopped (a wait on the simulated clock never ends by itself).
+// The task: a look four times a second while recording and the person is at
+// it, once a second otherwise, button events as soon as they come, and a
+// prompt end when stopped (a wait on the simulated clock never ends by
+// itself).
 class InputTask : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -299,21 +300,26 @@ class InputTask : public ::testing::Test {
 };
 
 TEST_F(InputTask, LooksOnItsClockAndTakesEventsAsTheyCome) {
+  probes.setLastInput(LastInput{1000, true, Duration::zero()});  // input just now
   {
     Task task(clock);
     task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
-    EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+    EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));  // not recording
     EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
   }
   recorder.setRecording(true);
+  probes.setLastInput(LastInput{2000, true, Duration::zero()});
   Task task(clock);
   task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
-  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250)));
-  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250)));
-  // 14:03:09.5: a press during a wait is written without waiting for the look.
+  // Busy for 5 s after the input, then once a second.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250))) << i;
+  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+  EXPECT_EQ(probes.cursorReads(), 1);  // the tick moved only at the first look
+  // 14:03:16.0: a press during a wait is written without waiting for the look.
   probes.sendMouse(press(kRight, {0.25, 0.5, true}));
   for (int i = 0; i < 1000 && readAll(path) == "<missing>"; ++i) std::this_thread::sleep_for(milliseconds(10));
-  EXPECT_EQ(readAll(path), "14:03:09.5\tclique direito\t0.250\t0.500\n");
+  EXPECT_EQ(readAll(path), "14:03:16.0\tclique direito\t0.250\t0.500\n");
 }
 
 TEST_F(InputTask, WithoutMouseEventsTheButtonsAreSampled) {
