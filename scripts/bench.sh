@@ -11,5 +11,8 @@ source scripts/wine-env.sh "$work/wine"
 GT_BUILD="$PWD/build/windows" python3 tests/bench/bench_recording.py "${1:-3}"
 echo "journals, with the real probes:"
 wine build/windows/tests/bench/bench_journals.exe
+echo "daily report, pictures by the bundled encoder:"
+wine build/windows/tests/bench/bench_report.exe "$(winepath -w build/windows/src/gravador-tavu-ffmpeg.exe)" \
+  "$(winepath -w "$work")"
 wineserver -k 2>/dev/null || true
 rm -rf "$work"

@@ -22,6 +22,9 @@ namespace gt {
 namespace {
 // How much longer than Shutdown's wait the supervision loop gets at the end.
 constexpr Duration kLoopOverrun = std::chrono::seconds(15);
+// The system allows about two seconds between its notice of a suspension and
+// the sleep.
+constexpr Duration kBeforeSleep = std::chrono::milliseconds(1800);
 }  // namespace
 
 std::string appDataDir() { return joinPath(getEnv("LOCALAPPDATA"), "GravadorTavu"); }
@@ -123,6 +126,7 @@ int App::run(const std::vector<std::string>& args) {
   });
   startTasks(settings);
 
+  platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
   return 0;
 }
@@ -177,6 +181,15 @@ void App::closeApp(const std::string& reason, Duration limit) {
     // After the encoder has finished its file.
     if (reports_) reports_->writeTodayAtClose();
   });
+}
+
+void App::sessionChanged(SessionChange change) {
+  if (!recorder_->SessionChanged(change) || change != SessionChange::Suspending) return;
+  const Duration deadline = clock_.monotonic() + kBeforeSleep;
+  recorder_->waitActedOn(kBeforeSleep);
+  // The journal looks now rather than in its next second, which may come
+  // only after the machine wakes up.
+  if (activityTask_ != nullptr) activityTask_->passNow(deadline - clock_.monotonic());
 }
 
 void App::stopOnSignal() {

@@ -52,6 +52,11 @@ class App {
   // Body of the signal watcher task.
   void stopOnSignal();
 
+  // A lock, disconnect or suspension of the session, or its return. Before a
+  // suspension it returns once the encoder has stopped and the journal has
+  // written why, or when the time the system allows has nearly run out.
+  void sessionChanged(SessionChange change);
+
   Recorder* recorder() { return recorder_.get(); }
 
  private:

@@ -102,11 +102,13 @@ std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string&
   // What that tuning costs in bytes is partly won back: one thread, as its
   // two threads would cut each frame into two slices, which costs screen
   // content some 15 %; three reference frames, for windows that come back
-  // where they were; and CRF 33, as without the lookahead's macroblock tree
-  // CRF 32 gives a better picture than before at a higher cost, and 33 gives
-  // the same picture.
+  // where they were; CRF 33, as without the lookahead's macroblock tree CRF
+  // 32 gives a better picture than before at a higher cost, and 33 gives the
+  // same picture; and keyframes closer to the other frames' quality
+  // (ipratio 1.1 instead of 1.4), as on a still screen, the usual case, the
+  // keyframe every minute is most of the file.
   args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs", "3",
-                           "-pix_fmt", "yuv420p", "-threads", "1"});
+                           "-x264-params", "ipratio=1.1", "-pix_fmt", "yuv420p", "-threads", "1"});
   args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
   args.insert(args.end(), {"-flush_packets", "1"});
   // The Matroska muxer writes a cluster to the file only when it closes it,

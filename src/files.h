@@ -75,6 +75,10 @@ std::vector<FileEntry> listRecordings(const std::string& folder);
 // folder is missing or cannot be read.
 std::vector<std::string> listFileNames(const std::string& folder);
 
+// The folder for this user's short-lived files (GetTempPath on Windows,
+// TMPDIR or /tmp elsewhere), without a separator at its end.
+std::string tempFolder();
+
 // The free bytes on the folder's drive available to this user; nullopt when
 // they cannot be measured.
 std::optional<uint64_t> freeBytes(const std::string& folder);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "files.h"
@@ -215,6 +216,13 @@ std::vector<std::string> listFileNames(const std::string& folder) {
   }
   closedir(dir);
   return found;
+}
+
+std::string tempFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 std::optional<uint64_t> freeBytes(const std::string& folder) {

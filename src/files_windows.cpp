@@ -236,6 +236,15 @@ std::vector<std::string> listFileNames(const std::string& folder) {
   return found;
 }
 
+std::string tempFolder() {
+  wchar_t buf[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH) return ".";
+  std::string path = win::narrow(std::wstring_view(buf, n));
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
 std::optional<uint64_t> freeBytes(const std::string& folder) {
   if (folder.find('\0') != std::string::npos) return std::nullopt;
   ULARGE_INTEGER available{};

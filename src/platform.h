@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "error.h"
 #include "probes.h"
+#include "session.h"
 #include "tray_host.h"
 
 namespace gt {
@@ -58,6 +59,10 @@ class Platform {
   virtual void quitTray() = 0;
   // The tray's icon and menu; valid from the ready callback on.
   virtual TrayHost& tray() = 0;
+  // The handler of the session's changes (a lock, a disconnect, a suspension
+  // and their returns), called on the tray loop's task; set before runTray.
+  // The system waits for it on a suspension, about two seconds at most.
+  virtual void onSessionChange(std::function<void(SessionChange)> handler) = 0;
   // Raises a toast with a title and one line of body text; never waits.
   virtual void showNotification(const std::string& title, const std::string& body) = 0;
 

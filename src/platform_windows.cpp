@@ -2,13 +2,16 @@
 
 #include <objbase.h>
 #include <shellapi.h>
+#include <wtsapi32.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cmdline.h"
 #include "files.h"
+#include "log.h"
 #include "activity_windows.h"
 #include "toast_windows.h"
 
@@ -18,6 +21,10 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"GravadorTavuJanela";
 constexpr UINT kMessageBoxStyle = MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST;  // 0x50040
+// A failed registration for the session's notices is tried again at this
+// interval.
+constexpr UINT_PTR kSessionRetryTimer = 1;
+constexpr UINT kSessionRetryMs = 15000;
 
 WindowsPlatform* g_platform = nullptr;  // for the console handler, which takes no context
 
@@ -26,9 +33,42 @@ BOOL WINAPI consoleHandler(DWORD event) {
   return g_platform->consoleEvent(event) ? TRUE : FALSE;
 }
 
+std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code) {
+  if (msg == WM_WTSSESSION_CHANGE) {
+    switch (code) {
+      case WTS_SESSION_LOCK:
+        return SessionChange::Locked;
+      case WTS_SESSION_UNLOCK:
+        return SessionChange::Unlocked;
+      case WTS_CONSOLE_DISCONNECT:
+      case WTS_REMOTE_DISCONNECT:
+        return SessionChange::Disconnected;
+      case WTS_CONSOLE_CONNECT:
+      case WTS_REMOTE_CONNECT:
+        return SessionChange::Connected;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (msg == WM_POWERBROADCAST) {
+    switch (code) {
+      case PBT_APMSUSPEND:
+        return SessionChange::Suspending;
+      case PBT_APMRESUMEAUTOMATIC:
+      case PBT_APMRESUMESUSPEND:
+      case PBT_APMRESUMECRITICAL:
+        return SessionChange::Resumed;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr && self->handleTrayMessage(msg, wparam, lparam)) return 0;
+  if (self != nullptr && self->handleSessionMessage(msg, wparam)) return msg == WM_POWERBROADCAST ? TRUE : 0;
   switch (msg) {
     case WM_CLOSE:
       // A close request (taskkill without /F): the termination signal.
@@ -38,6 +78,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_ENDSESSION:
       if (wparam && self != nullptr) self->runExitOnce();
+      return 0;
+    case WM_TIMER:
+      if (wparam == kSessionRetryTimer && self != nullptr) self->registerSessionNotices();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -171,6 +214,7 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
     return;
   }
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  registerSessionNotices();
   // The ready callback waits for the icon: when the shell is not up yet (an
   // early start at logon) the icon and the callback come with its
   // "TaskbarCreated" broadcast.
@@ -179,6 +223,9 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
       window_, [&] { ready = std::thread(std::move(onReady)); },
       [this] {
         runExitOnce();
+        KillTimer(window_, kSessionRetryTimer);
+        // A registration is undone before its window goes.
+        if (sessionNotices_) WTSUnRegisterSessionNotification(window_);
         DestroyWindow(window_);
       });
   MSG msg;
@@ -197,6 +244,31 @@ TrayHost& WindowsPlatform::tray() { return tray_; }
 
 void WindowsPlatform::showNotification(const std::string& title, const std::string& body) {
   toasts_.raise(title, body);
+}
+
+void WindowsPlatform::onSessionChange(std::function<void(SessionChange)> handler) { onSession_ = std::move(handler); }
+
+void WindowsPlatform::registerSessionNotices() {
+  if (sessionNotices_) return;
+  if (WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION)) {
+    sessionNotices_ = true;
+    KillTimer(window_, kSessionRetryTimer);
+    return;
+  }
+  const DWORD code = GetLastError();
+  // Early at logon the terminal services may not take it yet: the timer tries
+  // again until it works, and the first failure is logged.
+  if (sessionRetries_++ > 0) return;
+  logf("sem avisos de tela bloqueada, tentando de novo: {}",
+       win::lastError("WTSRegisterSessionNotification", code).message());
+  SetTimer(window_, kSessionRetryTimer, kSessionRetryMs, nullptr);
+}
+
+bool WindowsPlatform::handleSessionMessage(UINT msg, WPARAM wparam) {
+  const std::optional<SessionChange> change = sessionChangeOf(msg, wparam);
+  if (!change) return false;
+  if (onSession_) onSession_(*change);
+  return true;
 }
 
 void WindowsPlatform::runExitOnce() {

@@ -44,6 +44,7 @@ class WindowsPlatform final : public Platform {
   void quitTray() override;
   TrayHost& tray() override;
   void showNotification(const std::string& title, const std::string& body) override;
+  void onSessionChange(std::function<void(SessionChange)> handler) override;
   bool waitForTermination() override;
   void cancelTerminationWait() override;
   Duration terminationLimit() override { return terminationLimit_.load(); }
@@ -55,6 +56,11 @@ class WindowsPlatform final : public Platform {
   bool consoleEvent(DWORD event);
   void runExitOnce();
   bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
+  // A session or power notice; false when it is none the program acts on.
+  bool handleSessionMessage(UINT msg, WPARAM wparam);
+  // On the loop's task: registers the window for this session's notices, or
+  // sets a timer that tries again.
+  void registerSessionNotices();
 
  private:
   Clock& clock_;
@@ -66,6 +72,9 @@ class WindowsPlatform final : public Platform {
   WindowsTray tray_;
   std::function<void()> onExit_;
   std::once_flag exitOnce_;
+  std::function<void(SessionChange)> onSession_;
+  bool sessionNotices_ = false;  // registered for the session's notices
+  int sessionRetries_ = 0;
 };
 
 }  // namespace gt

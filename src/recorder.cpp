@@ -117,6 +117,38 @@ void Recorder::SetDiskFull(bool full) {
   signals_.nudge();
 }
 
+bool Recorder::SessionChanged(SessionChange change) {
+  const Time now = clock_.now();
+  const bool wasRecording = recording_.load();
+  bool recordsAgain = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    const bool wasAway = away_.any();
+    if (!away_.apply(change)) return false;
+    ++sessionChanges_;
+    if (wasAway && !away_.any()) backAt_ = clock_.monotonic();
+    recordsAgain = !away_.any() && control_.On && !control_.pausedAt(now) && !diskFull_;
+  }
+  logLine(sessionLogLine(change, wasRecording, recordsAgain));
+  signals_.nudge();
+  return true;
+}
+
+bool Recorder::sessionAwayNow() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return away_.any();
+}
+
+bool Recorder::waitActedOn(Duration d) {
+  uint64_t changes;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    changes = sessionChanges_;
+  }
+  std::unique_lock<std::mutex> lock(actedMu_);
+  return clock_.waitFor(lock, actedCv_, d, [&] { return actedOn_ >= changes; });
+}
+
 void Recorder::StopLoop(Duration limit) {
   if (limit != Duration::max()) {
     signals_.setQuitBy(clock_.monotonic() + limit);
@@ -147,6 +179,11 @@ void Recorder::report(State state, const Time& since, const Time& until, bool mi
   state_.store(state);
   if (!reason.empty()) storeStopReason(reason);
   onStatus_(Status{state, since, until, microphone});
+  {
+    std::lock_guard<std::mutex> lock(actedMu_);
+    actedOn_ = snapshotChanges_;
+  }
+  actedCv_.notify_all();
 }
 
 Duration Recorder::idleLimit() {
@@ -154,9 +191,19 @@ Duration Recorder::idleLimit() {
   return std::chrono::minutes(settings_.IdleMinutes);
 }
 
+Duration Recorder::idleTime() {
+  const Duration idle = platform_.idleDuration();
+  std::optional<Duration> back;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    back = backAt_;
+  }
+  return back ? std::min(idle, clock_.monotonic() - *back) : idle;
+}
+
 bool Recorder::isIdle() {
   const Duration limit = idleLimit();
-  return limit > Duration::zero() && platform_.idleDuration() >= limit;
+  return limit > Duration::zero() && idleTime() >= limit;
 }
 
 snapshot Recorder::takeSnapshot() {
@@ -177,6 +224,9 @@ snapshot Recorder::takeSnapshot() {
   s.diskFull = diskFull_;
   s.wantMic = settings_.Microphone;
   s.remindDue = !control_.On && control_.RemindedOn != today(now);
+  s.locked = away_.locked || away_.disconnected;
+  s.asleep = away_.asleep;
+  snapshotChanges_ = sessionChanges_;
   return s;
 }
 
@@ -188,7 +238,7 @@ void Recorder::markReminded() {
 
 void Recorder::remindIfDue(const snapshot& s) {
   if (!s.remindDue) return;
-  if (platform_.idleDuration() > kReminderIdleLimit) return;
+  if (s.locked || s.asleep || idleTime() > kReminderIdleLimit) return;
   bool expected = false;
   if (!reminding_.compare_exchange_strong(expected, true)) return;
   markReminded();

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "clock.h"
 #include "control.h"
+#include "session.h"
 #include "settings.h"
 #include "signals.h"
 #include "times.h"
@@ -29,6 +33,8 @@ inline constexpr State StateRetrying = 3;
 inline constexpr State StateDiskFull = 4;
 inline constexpr State StateIdle = 5;
 inline constexpr State StateOff = 7;
+inline constexpr State StateLocked = 8;  // the screen is locked or the session disconnected
+inline constexpr State StateAsleep = 9;  // the machine is suspending or asleep
 
 inline constexpr const char* kVersion = "1.5.0";
 
@@ -49,6 +55,8 @@ struct snapshot {
   bool diskFull = false;
   bool wantMic = false;
   bool remindDue = false;
+  bool locked = false;  // the screen is locked or the session disconnected
+  bool asleep = false;
 };
 
 class Recorder {
@@ -66,6 +74,10 @@ class Recorder {
   void TurnOff(const std::string& reason);
   void SetMicrophone(bool on);
   void SetDiskFull(bool full);
+  // A lock, disconnect or suspension stops recording cleanly; the return of
+  // the session brings it back when the person's choice says so. False when
+  // the change changed nothing.
+  bool SessionChanged(SessionChange change);
   // Sets quit: the supervision loop stops and with it the encoder. With a
   // limit (the time the system lets the process live), the encoder run ends
   // within it.
@@ -73,6 +85,9 @@ class Recorder {
   // StopLoop, then waits for the loop to end: at most 12 s, and never past
   // the limit.
   void Shutdown(Duration limit = Duration::max());
+  // Waits at most d until the supervision loop has reported what it made of
+  // the last session change (the encoder, if it ran, has stopped by then).
+  bool waitActedOn(Duration d);
 
   // Queries, from any task.
   bool MicrophoneEnabled();
@@ -88,6 +103,9 @@ class Recorder {
   // For the supervision loop and the encoder run, on the loop's task only.
   void report(State state, const Time& since, const Time& until, bool microphone, const std::string& reason);
   Duration idleLimit();
+  // Time without keyboard or mouse input, counted at most from the moment the
+  // session came back: a locked screen or a sleeping machine is not idleness.
+  Duration idleTime();
   bool isIdle();
   bool wait(Duration d) { return signals_.wait(d); }
   snapshot takeSnapshot();
@@ -111,6 +129,7 @@ class Recorder {
   void saveControlLocked();
   void markReminded();
   void storeStopReason(const std::string& text);
+  bool sessionAwayNow();
 
   Platform& platform_;
   Clock& clock_;
@@ -130,6 +149,17 @@ class Recorder {
   std::atomic<State> state_{StateStarting};
   std::atomic<std::shared_ptr<const std::string>> stopReason_;
   std::thread reminder_;  // at most one at a time; joined before the next and at destruction
+  // Under mu_: the session's state, when it last came back (monotonic), and
+  // how many changes it has had.
+  sessionAway away_;
+  std::optional<Duration> backAt_;
+  uint64_t sessionChanges_ = 0;
+  // The changes the loop's last snapshot had seen; the loop's task only.
+  uint64_t snapshotChanges_ = 0;
+  // The changes the loop has reported on, for waitActedOn.
+  std::mutex actedMu_;
+  std::condition_variable actedCv_;
+  uint64_t actedOn_ = 0;
 };
 
 }  // namespace gt

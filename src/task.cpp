@@ -20,8 +20,27 @@ void Task::start(std::function<void(Task&)> body, const char* name) {
 
 bool Task::sleep(Duration d) {
   std::unique_lock<std::mutex> lock(mu_);
+  ++sleeps_;
+  cv_.notify_all();  // for passNow
   if (stopping_) return false;
-  return !clock_.waitFor(lock, cv_, d, [this] { return stopping_; });
+  if (!woken_) {
+    sleeping_ = true;
+    clock_.waitFor(lock, cv_, d, [this] { return stopping_ || woken_; });
+    sleeping_ = false;
+  }
+  woken_ = false;
+  return !stopping_;
+}
+
+bool Task::passNow(Duration d) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (stopping_) return false;
+  // A pass under way may have looked before the caller's change: the one
+  // after it counts.
+  const uint64_t ended = sleeps_ + (sleeping_ ? 1 : 2);
+  woken_ = true;
+  cv_.notify_all();
+  return clock_.waitFor(lock, cv_, d, [&] { return stopping_ || sleeps_ >= ended; }) && !stopping_;
 }
 
 void Task::stop() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,10 @@ class Task {
   // Asks the task to stop, wakes it and waits for its thread to end; any task
   // may call it, also before start.
   void stop();
+  // Cuts the body's sleep short for a pass now, and waits at most d until a
+  // pass that began after this call has ended. False when none ended in time
+  // or the task is stopping.
+  bool passNow(Duration d);
   bool stopping();
   // For a body that waits on something other than the clock: while set,
   // interrupt runs when the task is asked to stop (at once when it already
@@ -41,6 +46,9 @@ class Task {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;
+  bool woken_ = false;     // the next sleep returns at once
+  bool sleeping_ = false;  // the body is between two passes
+  uint64_t sleeps_ = 0;    // sleeps the body has begun: a count of ended passes
   std::function<void()> interrupt_;
   std::mutex threadMu_;  // guards thread_: start and stop may come from different tasks
   std::thread thread_;

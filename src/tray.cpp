@@ -20,7 +20,8 @@ constexpr visibilityRow kVisibility[] = {
     {StateStarting, {true, false, true, false}},  {StateRecording, {true, false, true, false}},
     {StatePaused, {false, true, true, false}},    {StateRetrying, {true, false, true, false}},
     {StateDiskFull, {true, false, true, false}},  {StateIdle, {true, false, true, false}},
-    {StateOff, {false, true, false, true}},
+    {StateOff, {false, true, false, true}},        {StateLocked, {true, false, true, false}},
+    {StateAsleep, {true, false, true, false}},
 };
 
 // The date after t's date, as YYYY-MM-DD; counted in calendar days so that a
@@ -112,6 +113,8 @@ std::string statusText(const Status& status, const Time& now) {
     case StateDiskFull: return "Parado: o disco está quase cheio";
     case StateIdle: return "Parado: sem uso desde " + formatHourMinute(status.Since);
     case StateOff: return "Desligado desde " + sinceText(status.Since, now);
+    case StateLocked: return "Parado: tela bloqueada";
+    case StateAsleep: return "Parado: computador em suspensão";
     default: return "";
   }
 }

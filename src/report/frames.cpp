@@ -1,11 +1,16 @@
 #include "report/frames.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "child_process.h"
+#include "files.h"
 
 namespace gt::report {
 
@@ -54,18 +59,12 @@ bool jpegSize(std::string_view jpeg, int& width, int& height) {
 EncoderFrames::EncoderFrames(std::string encoder, ProcessLauncher& launcher, Clock& clock, Duration limit)
     : encoder_(std::move(encoder)), launcher_(launcher), clock_(clock), limit_(limit) {}
 
-Error EncoderFrames::firstFrame(const std::string& recording, int width, std::string& jpeg) {
-  // The picture is the only output: the encoder says nothing else, and its
-  // exit status tells whether the file could be read.
-  Command command{
-      encoder_,
-      {"-hide_banner", "-loglevel", "quiet", "-nostdin", "-i", recording, "-map", "0:v:0", "-frames:v", "1", "-vf",
-       "scale=" + std::to_string(width) + ":-2", "-c:v", "mjpeg", "-q:v", "5", "-f", "image2pipe", "pipe:1"}};
+Error EncoderFrames::run(const std::vector<std::string>& args, Duration limit, std::string* output) {
   std::mutex mu;
   std::string out;
   bool tooLarge = false;
   ProcessIO io;
-  io.combineOutput = true;
+  io.combineOutput = output != nullptr;
   io.onOutput = [&](std::string_view bytes) {
     std::lock_guard<std::mutex> lock(mu);
     if (tooLarge || out.size() + bytes.size() > kMaxPicture) {
@@ -75,7 +74,7 @@ Error EncoderFrames::firstFrame(const std::string& recording, int width, std::st
     out.append(bytes);
   };
   std::unique_ptr<ChildProcess> child;
-  if (Error e = launcher_.start(hideWindow(command), io, child)) return e;
+  if (Error e = launcher_.start(hideWindow(Command{encoder_, args}), io, child)) return e;
 
   std::mutex doneMu;
   std::condition_variable doneCv;
@@ -83,7 +82,7 @@ Error EncoderFrames::firstFrame(const std::string& recording, int width, std::st
   bool killed = false;
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lock(doneMu);
-    if (!clock_.waitFor(lock, doneCv, limit_, [&] { return done; })) {
+    if (!clock_.waitFor(lock, doneCv, limit, [&] { return done; })) {
       killed = true;
       child->kill();
     }
@@ -99,10 +98,61 @@ Error EncoderFrames::firstFrame(const std::string& recording, int width, std::st
   std::lock_guard<std::mutex> lock(mu);
   if (killed) return Error("o codificador passou do tempo e foi parado");
   if (status != 0) return Error("exit status " + std::to_string(status));
-  int w = 0, h = 0;
-  if (tooLarge || !jpegSize(out, w, h)) return Error("o codificador não deu uma imagem JPEG");
-  jpeg = std::move(out);
+  if (tooLarge) return Error("o codificador deu uma imagem grande demais");
+  if (output != nullptr) *output = std::move(out);
   return {};
+}
+
+FrameResult EncoderFrames::one(const FrameRequest& request) {
+  // The picture is the only output: the encoder says nothing else, and its
+  // exit status tells whether the file could be read.
+  FrameResult result;
+  std::string out;
+  result.error = run({"-hide_banner", "-loglevel", "quiet", "-nostdin", "-i", request.recording, "-map", "0:v:0",
+                      "-frames:v", "1", "-vf", "scale=" + std::to_string(request.width) + ":-2", "-c:v", "mjpeg",
+                      "-q:v", "5", "-f", "image2pipe", "pipe:1"},
+                     limit_, &out);
+  int w = 0, h = 0;
+  if (!result.error && !jpegSize(out, w, h)) result.error = Error("o codificador não deu uma imagem JPEG");
+  if (!result.error) result.jpeg = std::move(out);
+  return result;
+}
+
+std::vector<FrameResult> EncoderFrames::firstFrames(const std::vector<FrameRequest>& requests) {
+  std::vector<FrameResult> results(requests.size());
+  std::vector<bool> made(requests.size(), false);
+  if (requests.size() > 1) {
+    // Names no other run uses: this process's own random part and a count.
+    static std::atomic<uint64_t> runs{0};
+    static const uint64_t process =
+        (static_cast<uint64_t>(std::random_device{}()) << 32) | static_cast<uint64_t>(std::random_device{}());
+    const uint64_t serial = runs++;
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "quiet", "-nostdin"};
+    std::vector<std::string> files;
+    for (const FrameRequest& r : requests) {
+      args.insert(args.end(), {"-i", r.recording});
+    }
+    for (size_t k = 0; k < requests.size(); ++k) {
+      files.push_back(joinPath(tempFolder(), fmt::format("gravador-tavu-quadro-{:016x}-{}-{}.jpg", process, serial, k)));
+      args.insert(args.end(), {"-map", std::to_string(k) + ":v:0", "-frames:v", "1", "-vf",
+                               "scale=" + std::to_string(requests[k].width) + ":-2", "-c:v", "mjpeg", "-q:v", "5",
+                               "-f", "image2", "-update", "1", "-y", files.back()});
+    }
+    const Error e = run(args, limit_ * 2, nullptr);
+    for (size_t k = 0; k < files.size(); ++k) {
+      std::string jpeg;
+      int w = 0, h = 0;
+      if (!e && !readFile(files[k], jpeg) && jpegSize(jpeg, w, h)) {
+        results[k].jpeg = std::move(jpeg);
+        made[k] = true;
+      }
+      (void)removeFile(files[k]);
+    }
+  }
+  for (size_t k = 0; k < requests.size(); ++k) {
+    if (!made[k]) results[k] = one(requests[k]);
+  }
+  return results;
 }
 
 }  // namespace gt::report

@@ -2,8 +2,10 @@
 
 Walks the path a person takes, in a Wine prefix of its own whose user is
 "José Tavu": installs with the installer's pages, answers the start notice,
-opens the tray menu while recording, paused and off, and uninstalls. Each
-picture is cropped to what it shows and written to docs/img/.
+works a little in notepad while it records, opens the tray menu while
+recording, paused and off, looks at the day's report (opened by a stand-in
+browser, drawn by chromium), and uninstalls. Each picture is cropped to what
+it shows and written to docs/img/.
 
 Usage (a display and the Windows build are needed; scripts/guide-shots.sh
 sets them up):  GT_BUILD=build/windows python3 tests/e2e/guide_shots.py
@@ -84,6 +86,42 @@ def menu_shot(name, state):
     Desktop.close_menu()
 
 
+def a_little_work():
+    """Typing and clicks in notepad, until a minute of recording is counted."""
+    started = time.monotonic()
+    subprocess.Popen(["wine", "notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    left, top, right, bottom = wait_for(lambda: Desktop.window_rect("Untitled - Notepad"), 60, what="notepad")
+    time.sleep(1)
+    for dx, dy in [(0, 0), (60, 30), (-80, 50), (20, -40)]:
+        Desktop.click((left + right) // 2 + dx, (top + bottom) // 2 + dy)
+        time.sleep(1)
+    harness.xdotool("type", "--delay", "90", "Pauta da reuniao: revisar o orcamento e as metas do mes.")
+    time.sleep(max(0.0, 75 - (time.monotonic() - started)))
+
+
+def report_shot():
+    """The day's report from the tray, opened by a stand-in browser that
+    writes down the page, then drawn by chromium."""
+    opened = os.path.join(work, "aberto.txt")
+    browser = os.path.join(BUILD, "tests", "tools", "gt-browser.exe")
+    wine("reg", "add", r"HKCR\.html", "/ve", "/d", "GuiaTavu.Pagina", "/f", check=True)
+    wine("reg", "add", r"HKCR\GuiaTavu.Pagina\shell\open\command", "/ve", "/d",
+         f'"{harness.windows_path(browser)}" "{harness.windows_path(opened)}" "%1"', "/f", check=True)
+    Desktop.click_menu_item("Ver o relatório de hoje", "off")
+    page = wait_for(lambda: harness.read(opened), 180, what="the report in the browser").strip()
+    page = subprocess.run(["winepath", "-u", page], capture_output=True, text=True, timeout=60).stdout.strip()
+    shot = os.path.join(work, "relatorio.png")
+    subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    f"--user-data-dir={os.path.join(work, 'chromium')}", f"--screenshot={shot}",
+                    "--window-size=1280,2400", page], capture_output=True, timeout=120, check=True)
+    target = os.path.join(OUT, "relatorio.png")
+    # The page without the empty background below it.
+    subprocess.run(["convert", shot, "-fuzz", "1%", "-trim", "+repage", "-bordercolor", "#f4f5f7", "-border", "12",
+                    "-strip", target], check=True, timeout=60)
+    print("wrote", os.path.normpath(target))
+
+
 def main():
     if not os.path.isfile(SETUP):
         sys.exit(f"no installer at {SETUP}")
@@ -99,11 +137,13 @@ def main():
         wait_for(lambda: has_button(INSTALLER, "&Concluir"), 120, what="the installer's last page")
         window_step(INSTALLER, "instalador-3-fim", "&Concluir")  # starts the program
         window_step(harness.CAPTION, "aviso-de-inicio", "OK")
+        a_little_work()
         menu_shot("menu-gravando", "recording")
         Desktop.click_menu_item("Pausar 1 hora", "recording")
         menu_shot("menu-pausado", "paused")
         Desktop.click_menu_item("Desligar", "paused")
         menu_shot("menu-desligado", "off")
+        report_shot()
         profile = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "José Tavu")
         uninstaller = os.path.join(profile, "AppData", "Local", "Programs", "Gravador Tavu", "desinstalar.exe")
         quiet(uninstaller)

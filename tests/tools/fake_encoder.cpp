@@ -12,7 +12,8 @@
 //                      "once": write it once and leave it alone
 //   GT_FAKE_DEVICES    the device listing printed for -list_devices (a default
 //                      listing with one audio device otherwise)
-//   GT_FAKE_HANG       "1": after the device listing, wait to be killed
+//   GT_FAKE_HANG       "1": after the device listing, or after the lines above
+//                      when not listing, wait to be killed
 //   GT_FAKE_CRASH      "1": crash (an invalid memory access) once started, after
 //                      the lines above and the first write of GT_FAKE_MKV
 //   GT_FAKE_LIFE       seconds after which it ends in any case (60 when unset)
@@ -226,10 +227,8 @@ int main(int argc, char** argv) {
     appendTo(file + ".part", text);
     std::rename((file + ".part").c_str(), file.c_str());
   }
-  if (listing) {
-    if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
-    return 1;
-  }
+  if (env("GT_FAKE_HANG") == "1") std::this_thread::sleep_for(std::chrono::seconds(60));
+  if (listing) return 1;
   // Taken as unsigned, so that a Windows status such as 3221225477 fits.
   if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) {
     return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));

@@ -154,6 +154,7 @@ class FakePlatform final : public Platform {
   void quitTray() override {}
   TrayHost& tray() override { return fakeTray; }
   void showNotification(const std::string& title, const std::string& body) override;
+  void onSessionChange(std::function<void(SessionChange)> handler) override { sessionHandler = std::move(handler); }
 
   FakeTray fakeTray;
   FakeProbes fakeProbes;
@@ -178,6 +179,7 @@ class FakePlatform final : public Platform {
   std::vector<std::string> browsed();
   std::atomic<Duration> idle{Duration::zero()};
   std::function<void()> duringTray;  // runs inside the tray's loop
+  std::function<void(SessionChange)> sessionHandler;  // what the window would call
   std::function<void()> beforeProbes;  // runs when start-up asks for the probes
   std::atomic<int> exitStatus{-1};
   int trayRuns = 0;

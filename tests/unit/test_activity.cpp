@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "activity.h"
 #include "fakes.h"
 #include "files.h"
+#include "task.h"
 #include "utf.h"
 
 namespace gt {
@@ -144,6 +148,36 @@ TEST_F(Journal, WriteUsesOneClockReadingForDayAndTime) {
   clock.set(at(2026, 3, 3, 23, 59, 59));
   ActivityLog{dir.path(), "Zé"}.write(clock, "(app fechado)");
   EXPECT_EQ(readAll(file()), "23:59:59\t(app fechado)\n");
+}
+
+// The journal looks at once when asked, as before a suspension.
+TEST(JournalTask, APassOnDemandLooksAfterTheChange) {
+  std::atomic<int> value{0}, seen{-1};
+  std::atomic<bool> inPass{false}, release{false};
+  Task task(systemClock());
+  task.start([&](Task& t) {
+    do {
+      inPass = true;
+      const int v = value.load();
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a slow pass
+      seen = v;
+      inPass = false;
+    } while (t.sleep(std::chrono::hours(1)));
+  });
+  while (!inPass.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  value = 1;  // the pass under way has already looked
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+  });
+  EXPECT_TRUE(task.passNow(seconds(5)));
+  EXPECT_EQ(seen.load(), 1);
+  releaser.join();
+  value = 2;  // between passes
+  EXPECT_TRUE(task.passNow(seconds(5)));
+  EXPECT_EQ(seen.load(), 2);
+  task.stop();
+  EXPECT_FALSE(task.passNow(seconds(5)));
 }
 
 }  // namespace

@@ -349,6 +349,64 @@ TEST_F(Start, TerminationClosesOnceWithTheSystemReason) {
   expectJournal("(app fechado pelo sistema)");
 }
 
+// What the window hands over on a suspension: the system sleeps once the
+// handler returns, so by then the encoder has stopped and the journal says why.
+TEST_F(Start, SuspensionReturnsOnceTheEncoderStoppedAndTheJournalSaysWhy) {
+  duringTray = [&](App& app) {
+    Recorder& r = *app.recorder();
+    for (int i = 0; i < 5000 && !r.IsRecording(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(r.IsRecording());
+    platform.sessionHandler(SessionChange::Suspending);
+    EXPECT_FALSE(r.IsRecording());
+    EXPECT_EQ(r.CurrentState(), StateAsleep);
+    EXPECT_NE(readAll(journal()).find("14:05:00\t(computador em suspensão)\n"), std::string::npos)
+        << readAll(journal());
+    platform.sessionHandler(SessionChange::Resumed);
+    for (int i = 0; i < 5000 && !r.IsRecording(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(r.IsRecording());
+  };
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("estado.json"), kOn);
+  writeAll(data("config.json"), "{\"avisar_ao_abrir\": false}");
+  run();
+  EXPECT_TRUE(log.contains("computador em suspensão, parando"));
+  EXPECT_TRUE(log.contains("computador voltou da suspensão, gravando de novo"));
+  expectJournal("(app fechado)");
+}
+
+TEST_F(Start, ALockReachesTheJournalOnceHoweverLongItLasts) {
+  duringTray = [&](App& app) {
+    Recorder& r = *app.recorder();
+    for (int i = 0; i < 5000 && !r.IsRecording(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform.sessionHandler(SessionChange::Locked);
+    EXPECT_TRUE(r.waitActedOn(std::chrono::seconds(2)));
+    // Ninety seconds on the lock screen, a second at a time.
+    for (int i = 0; i < 90; ++i) {
+      clock.advance(std::chrono::seconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    platform.sessionHandler(SessionChange::Unlocked);
+    for (int i = 0; i < 5000 && !r.IsRecording(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(r.IsRecording());
+  };
+  ASSERT_FALSE(createDirectories(data("")));
+  writeAll(data("estado.json"), kOn);
+  writeAll(data("config.json"), "{\"avisar_ao_abrir\": false}");
+  run();
+  const std::string text = readAll(journal());
+  size_t lines = 0;
+  for (size_t at = text.find("\t(tela bloqueada)\n"); at != std::string::npos;
+       at = text.find("\t(tela bloqueada)\n", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << text;
+  EXPECT_EQ(text.find("falhou"), std::string::npos) << text;
+  // The minute on the lock screen is counted, as neither recorded nor idle.
+  const std::string summary = readAll(joinPath(recordings(), "Zé 2026-03-03 resumo.txt"));
+  EXPECT_NE(summary.find("gravando\t0\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("parado por outro motivo\t1\n"), std::string::npos) << summary;
+}
+
 }  // namespace
 }  // namespace gt
 

@@ -34,6 +34,8 @@ TEST(Coverage, CategoriesOfTheReportedStates) {
       {StateStarting, false, "parado por outro motivo"},
       {StateRetrying, false, "parado por outro motivo"},
       {StateDiskFull, false, "parado por outro motivo"},
+      {StateLocked, false, "parado por outro motivo"},
+      {StateAsleep, false, "parado por outro motivo"},
       {6, false, "parado por outro motivo"},
       {-1, true, "parado por outro motivo"},
   };

@@ -156,5 +156,57 @@ TEST_F(Commands, ShutdownWithoutALoopGivesUpAfterTwelveSeconds) {
   recorder->Shutdown();  // a second call returns at once
 }
 
+TEST_F(Commands, SessionChangesLogWhatTheyDoAndRepeatsChangeNothing) {
+  make(on());
+  recorder->setRecording(true);
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Locked));
+  EXPECT_TRUE(recorder->signals().takeNudge());
+  EXPECT_TRUE(recorder->takeSnapshot().locked);
+  EXPECT_FALSE(recorder->SessionChanged(SessionChange::Locked));  // announced twice
+  EXPECT_FALSE(recorder->signals().takeNudge());
+  recorder->setRecording(false);
+  recorder->SetDiskFull(true);
+  recorder->SessionChanged(SessionChange::Unlocked);  // the low disk still holds recording back
+  recorder->SetDiskFull(false);
+  recorder->SessionChanged(SessionChange::Suspending);
+  EXPECT_TRUE(recorder->takeSnapshot().asleep);
+  EXPECT_FALSE(recorder->takeSnapshot().locked);
+  recorder->SessionChanged(SessionChange::Resumed);
+  recorder->PauseFor(hours(1));
+  recorder->SessionChanged(SessionChange::Disconnected);
+  recorder->SessionChanged(SessionChange::Connected);
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"tela bloqueada, parando", "disco quase cheio: true", "tela desbloqueada",
+                                      "disco quase cheio: false", "computador em suspensão",
+                                      "computador voltou da suspensão, gravando de novo", "pausado até 03/03 15:05",
+                                      "sessão desconectada", "sessão conectada de novo"}));
+  EXPECT_FALSE(recorder->takeSnapshot().locked);
+}
+
+TEST_F(Commands, ALoopActsOnASessionChangeWhenItReportsAfterSeeingIt) {
+  make(on());
+  EXPECT_TRUE(recorder->waitActedOn(Duration::zero())) << "nothing to act on";
+  recorder->SessionChanged(SessionChange::Suspending);
+  recorder->report(StateRecording, clock.now(), Time{}, false, "");  // a pass from before
+  EXPECT_FALSE(recorder->waitActedOn(Duration::zero()));
+  recorder->takeSnapshot();
+  recorder->report(StateAsleep, Time{}, Time{}, false, "(computador em suspensão)");
+  EXPECT_TRUE(recorder->waitActedOn(Duration::zero()));
+}
+
+TEST_F(Commands, IdleTimeCountsFromTheSessionsReturn) {
+  make(on());
+  platform.idle = hours(2);
+  recorder->SessionChanged(SessionChange::Locked);
+  EXPECT_EQ(recorder->idleTime(), hours(2));
+  clock.advance(hours(1));
+  recorder->SessionChanged(SessionChange::Unlocked);
+  EXPECT_EQ(recorder->idleTime(), Duration::zero());
+  clock.advance(seconds(90));
+  EXPECT_EQ(recorder->idleTime(), seconds(90));
+  platform.idle = seconds(4);  // input since
+  EXPECT_EQ(recorder->idleTime(), seconds(4));
+}
+
 }  // namespace
 }  // namespace gt

@@ -44,12 +44,18 @@ std::string fakeJpeg(int width = 320, int height = 180) {
 class FakeFrames final : public FrameGrabber {
  public:
   explicit FakeFrames(FakeClock* clock = nullptr, Duration cost = {}) : clock_(clock), cost_(cost) {}
-  Error firstFrame(const std::string& recording, int width, std::string& jpeg) override {
-    ++calls;
-    if (clock_ != nullptr) clock_->advance(cost_);
-    if (recording.find("ilegível") != std::string::npos) return Error("exit status 1");
-    jpeg = fakeJpeg(width, width * 9 / 16);
-    return {};
+  std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests) override {
+    std::vector<FrameResult> results;
+    for (const FrameRequest& r : requests) {
+      ++calls;
+      if (clock_ != nullptr) clock_->advance(cost_);
+      if (r.recording.find("ilegível") != std::string::npos) {
+        results.push_back(FrameResult{"", Error("exit status 1")});
+      } else {
+        results.push_back(FrameResult{fakeJpeg(r.width, r.width * 9 / 16), {}});
+      }
+    }
+    return results;
   }
   std::atomic<int> calls{0};
 
@@ -147,7 +153,9 @@ TEST_F(ReportFiles, AnUnreadableRecordingGetsAPlaceholderAndALogLine) {
   recording("Zé 2026-03-03 17-59-40.mkv", at(2026, 3, 3, 17, 59, 50));
   class Failing final : public FrameGrabber {
    public:
-    Error firstFrame(const std::string&, int, std::string&) override { return Error("exit status 1"); }
+    std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests) override {
+      return std::vector<FrameResult>(requests.size(), FrameResult{"", Error("exit status 1")});
+    }
   } frames;
   ReportOptions options;
   options.frames = &frames;

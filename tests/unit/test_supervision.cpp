@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 
 #include "encoder_runner.h"
@@ -24,6 +27,7 @@ using test::TempDir;
 struct Script {
   Duration lasts;
   RunOutcome end;
+  std::function<void(Recorder&)> atEnd = nullptr;  // runs when the run ends by itself
 };
 
 class ScriptedEncoder final : public EncoderRunner {
@@ -40,12 +44,20 @@ class ScriptedEncoder final : public EncoderRunner {
         scripts.pop_front();
       }
     }
+    mostActive = std::max(mostActive.load(), ++active);
     r.setRecording(true);
     // Stopped on request by a nudge, quit or the microphone retry timer.
     const Duration limit = micRetry > Duration::zero() ? std::min(s.lasts, micRetry) : s.lasts;
     const Wake w = r.signals().waitWake(limit);
+    if (w != Wake::Elapsed && slowStops > 0) {
+      --slowStops;
+      stopping = true;
+      r.clock().sleepFor(seconds(3));  // finishing the file
+    }
     r.setRecording(false);
+    --active;
     if (w != Wake::Elapsed || (micRetry > Duration::zero() && micRetry <= s.lasts)) return RunOutcome{true, {}};
+    if (s.atEnd) s.atEnd(r);
     return s.end;
   }
   std::string findMicrophone(const std::string&) override {
@@ -64,6 +76,9 @@ class ScriptedEncoder final : public EncoderRunner {
   std::vector<Run> runs;
   std::string microphone = "Microfone (USB)";
   int lookups = 0;
+  std::atomic<int> active{0}, mostActive{0};  // encoder runs at the same time
+  std::atomic<int> slowStops{0};              // the next graceful stops take 3 s each
+  std::atomic<bool> stopping{false};
 };
 
 RunOutcome failed(const std::string& text) { return RunOutcome{false, Error(text)}; }
@@ -85,6 +100,7 @@ class Loop : public ::testing::Test {
     loop = std::thread([this] { recorder->Run(encoder); });
   }
   void TearDown() override {
+    if (notice.joinable()) notice.join();
     if (loop.joinable()) {
       recorder->signals().setQuit();
       loop.join();
@@ -116,6 +132,35 @@ class Loop : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mu);
     return reports;
   }
+  // Waits in real time (bounded) for what the loop's task does without the
+  // simulated clock moving.
+  static bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  bool reported(State state) {
+    const auto r = got();
+    return !r.empty() && r.back().status.state == state;
+  }
+  size_t runCount() {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    return encoder.runs.size();
+  }
+  // Recording in the n-th run, or a later one: a change that comes while a
+  // pass begins leaves a nudge that restarts the new run once.
+  bool recordingRun(size_t n) { return runCount() >= n && recorder->IsRecording(); }
+  // The loop has reported what it made of the last session change.
+  bool actedOn() {
+    return eventually([&] { return recorder->waitActedOn(Duration::zero()); });
+  }
+  int count(State state) {
+    int n = 0;
+    for (const auto& x : got()) n += x.status.state == state;
+    return n;
+  }
 
   TempDir dir;
   FakeClock clock{at(2026, 3, 3, 14, 0, 0)};
@@ -126,6 +171,7 @@ class Loop : public ::testing::Test {
   std::thread loop;
   std::mutex mu;
   std::vector<Report> reports;
+  std::thread notice;  // a session notice that comes from another task
 };
 
 std::vector<Duration> secs(std::initializer_list<int> list) {
@@ -137,8 +183,9 @@ std::vector<Duration> secs(std::initializer_list<int> list) {
 TEST_F(Loop, QuickFailuresBackOffDoublingToAMinute) {
   for (int i = 0; i < 6; ++i) encoder.scripts.push_back({seconds(3), failed("exit status 1: erro")});
   start(on());
-  // Each failed run (3 s) is followed by its back-off.
-  EXPECT_EQ(waits(12), secs({3, 5, 3, 10, 3, 20, 3, 40, 3, 60, 3, 60}));
+  // Each failed run (3 s) is followed by its back-off, whose first 2 s wait
+  // for a notice that the session went away.
+  EXPECT_EQ(waits(18), secs({3, 2, 3, 3, 2, 8, 3, 2, 18, 3, 2, 38, 3, 2, 58, 3, 2, 58}));
   const auto r = got();
   int retrying = 0;
   for (const auto& x : r) {
@@ -155,8 +202,9 @@ TEST_F(Loop, ALongRunResetsTheBackOff) {
   encoder.scripts = {{seconds(3), failed("a")}, {seconds(3), failed("b")}, {seconds(25), failed("c")},
                      {seconds(3), failed("d")}};
   start(on());
-  // After the 25 s run the next run starts at once, and the back-off is 5 s again.
-  EXPECT_EQ(waits(7), secs({3, 5, 3, 10, 25, 3, 5}));
+  // After the 25 s run the next run starts once the grace for a lock notice
+  // has passed, and the back-off is 5 s again.
+  EXPECT_EQ(waits(11), secs({3, 2, 3, 3, 2, 8, 25, 2, 3, 2, 3}));
 }
 
 TEST_F(Loop, StallWaitsDoubleToTenMinutesAndAnotherEndingResetsThem) {
@@ -164,7 +212,7 @@ TEST_F(Loop, StallWaitsDoubleToTenMinutesAndAnotherEndingResetsThem) {
   encoder.scripts.push_back({seconds(3), failed("x")});
   encoder.scripts.push_back({seconds(100), stalled()});
   start(on());
-  EXPECT_EQ(waits(18), secs({100, 60, 100, 120, 100, 240, 100, 480, 100, 600, 100, 600, 100, 600, 3, 5, 100, 60}));
+  EXPECT_EQ(waits(19), secs({100, 60, 100, 120, 100, 240, 100, 480, 100, 600, 100, 600, 100, 600, 3, 2, 3, 100, 60}));
   bool sawReason = false;
   for (const auto& x : got()) sawReason |= x.reason == "(o vídeo parou de crescer, tentando de novo)";
   EXPECT_TRUE(sawReason);
@@ -174,7 +222,7 @@ TEST_F(Loop, MicrophoneFallsBackAfterTwoQuickFailuresAndIsLookedForAgain) {
   encoder.scripts = {{seconds(3), failed("mic")}, {seconds(3), failed("mic")}, {seconds(3600), {}},
                      {seconds(3600), {}}};
   start(on(), /*mic=*/true);
-  EXPECT_EQ(waits(5), secs({3, 5, 3, 10, 600}));  // the third run stops itself after 600 s
+  EXPECT_EQ(waits(7), secs({3, 2, 3, 3, 2, 8, 600}));  // the third run stops itself after 600 s
   waits(1);  // the fourth run begins
   std::lock_guard<std::mutex> lock(encoder.mu);
   ASSERT_EQ(encoder.runs.size(), 4u);
@@ -276,8 +324,9 @@ TEST_F(Loop, NudgeStopsTheRunAndTheNextPassRecordsAgainWithAnEmptyReason) {
 
 TEST_F(Loop, DiskFullWaitsThirtySeconds) {
   start(on());
-  waits(1);
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
   recorder->SetDiskFull(true);
+  ASSERT_TRUE(eventually([&] { return reported(StateDiskFull); }));
   EXPECT_EQ(waits(2), secs({30, 30}));
   EXPECT_EQ(got().back().status.state, StateDiskFull);
   EXPECT_EQ(got().back().reason, "(disco quase cheio)");
@@ -296,8 +345,8 @@ TEST_F(Loop, IdleStopsUntilInputReturns) {
   }
   platform.idle = seconds(0);
   waits(1);
+  EXPECT_TRUE(eventually([&] { return reported(StateRecording); }));
   EXPECT_TRUE(log.contains("uso voltou"));
-  EXPECT_EQ(got().back().status.state, StateRecording);
 }
 
 TEST_F(Loop, IdleLimitZeroNeverStops) {
@@ -338,6 +387,266 @@ TEST_F(Loop, ReminderComesOnceADayToSomeoneWhoIsThere) {
             "desligado hoje.");
   EXPECT_NE(test::readAll(dir.file("estado.json")).find("\"lembrete_em\": \"2026-03-03\""), std::string::npos);
   EXPECT_TRUE(log.contains("lembrete do dia: gravador desligado"));
+}
+
+// The session going away (a lock, a disconnect, a sleep) is no failure: the
+// encoder stops on request, and comes back at once with the session.
+
+TEST_F(Loop, LockStopsTheRunCleanlyAndUnlockRecordsAtOnce) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Locked));
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  EXPECT_FALSE(recorder->IsRecording());
+  EXPECT_EQ(waits(2), secs({30, 30}));  // it stays locked, reported again each 30 s
+  ASSERT_TRUE(eventually([&] { return count(StateLocked) == 3; }));
+  for (const auto& x : got()) {
+    if (x.status.state == StateLocked) {
+      EXPECT_EQ(x.reason, "(tela bloqueada)");
+    }
+  }
+  EXPECT_EQ(count(StateRetrying), 0);
+
+  const Time unlocked = clock.now();
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Unlocked));
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  EXPECT_TRUE(sameInstant(clock.now(), unlocked)) << "the run starts without waiting";
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"tela bloqueada, parando", "tela desbloqueada, gravando de novo"}));
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
+TEST_F(Loop, SleepStopsTheRunAndEitherResumeNoticeBringsItBackOnce) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Suspending));
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateAsleep));
+  EXPECT_FALSE(recorder->IsRecording());
+  EXPECT_EQ(got().back().reason, "(computador em suspensão)");
+  // The system announces the return twice (by itself, then for the person).
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Resumed));
+  EXPECT_FALSE(recorder->SessionChanged(SessionChange::Resumed));
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"computador em suspensão, parando",
+                                                   "computador voltou da suspensão, gravando de novo"}));
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
+TEST_F(Loop, ResumeOntoTheLockScreenWaitsForTheUnlock) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  recorder->SessionChanged(SessionChange::Suspending);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateAsleep));
+  recorder->SessionChanged(SessionChange::Resumed);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  EXPECT_EQ(runCount(), 1u);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"tela bloqueada, parando", "computador em suspensão",
+                                      "computador voltou da suspensão", "tela desbloqueada, gravando de novo"}));
+}
+
+TEST_F(Loop, ADisconnectedSessionIsAwayUntilItIsConnectedAgain) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  recorder->SessionChanged(SessionChange::Disconnected);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  // Switching users: the screen is locked, the session leaves the console,
+  // and comes back to it before the person unlocks it.
+  recorder->SessionChanged(SessionChange::Locked);
+  recorder->SessionChanged(SessionChange::Connected);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  EXPECT_EQ(runCount(), 1u);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"sessão desconectada, parando", "tela bloqueada",
+                                                   "sessão conectada de novo", "tela desbloqueada, gravando de novo"}));
+}
+
+TEST_F(Loop, APauseThatEndsWhileLockedIsOverAndOneInForceStays) {
+  Control c = on();
+  c.PausedUntil = addSeconds(clock.now(), 40);
+  start(c);
+  ASSERT_TRUE(eventually([&] { return reported(StatePaused); }));
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StatePaused)) << "the person's pause still says why";
+  EXPECT_EQ(waits(2), secs({30, 10}));  // to the end of the pause
+  ASSERT_TRUE(eventually([&] { return reported(StateLocked); }));
+  EXPECT_TRUE(log.contains("pausa vencida ou fora do limite, descartada"));
+  EXPECT_EQ(runCount(), 0u);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_TRUE(log.contains("tela desbloqueada, gravando de novo"));
+
+  // A pause still in force when the screen is unlocked goes on.
+  recorder->PauseFor(std::chrono::hours(1));
+  ASSERT_TRUE(eventually([&] { return reported(StatePaused); }));
+  recorder->SessionChanged(SessionChange::Locked);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StatePaused));
+  EXPECT_EQ(runCount(), 1u);
+  EXPECT_TRUE(log.contains("tela desbloqueada")) << "not recording again while paused";
+}
+
+TEST_F(Loop, LockWhileOffStartsNothingAndRemindsNobody) {
+  Control c;
+  c.turnOff(at(2026, 3, 2, 18, 0, 0));
+  c.RemindedOn = "2026-03-02";  // the day's reminder is due
+  platform.idle = seconds(600);
+  platform.answers.push_back({7 /* IDNO */, {}});
+  start(c);
+  ASSERT_TRUE(eventually([&] { return reported(StateOff); }));
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  platform.idle = seconds(1);  // keys pressed at the lock screen
+  EXPECT_EQ(waits(2), secs({30, 30}));
+  EXPECT_TRUE(platform.boxes.empty()) << "no reminder behind the lock screen";
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateOff));
+  EXPECT_EQ(count(StateLocked), 0);
+  EXPECT_EQ(platform.waitBoxes(1), 1u) << "the reminder comes once the person is back";
+  EXPECT_EQ(runCount(), 0u);
+  ASSERT_GE(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0], "tela bloqueada");
+  EXPECT_EQ(log.lines()[1], "tela desbloqueada");
+}
+
+TEST_F(Loop, ALockIsNotIdlenessAndTheIdleStopLastsThroughIt) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  // Locked for lunch: no input reaches the session for an hour.
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  platform.idle = std::chrono::hours(1);
+  EXPECT_EQ(waits(2), secs({30, 30}));
+  // Unlocking is a use of the machine, even where the input probe missed it.
+  ASSERT_TRUE(eventually([&] { return count(StateLocked) == 3; }));
+  EXPECT_EQ(count(StateIdle), 0);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  const Time unlocked = clock.now();
+  EXPECT_EQ(recorder->idleTime(), Duration::zero());
+  EXPECT_FALSE(log.contains("uso voltou"));
+  // Six minutes without input after the unlock: the idle stop counts from it.
+  clock.advance(std::chrono::minutes(6));
+  recorder->TurnOn("pelo menu");  // a fresh look
+  ASSERT_TRUE(eventually([&] { return reported(StateIdle); }));
+  EXPECT_TRUE(sameInstant(got().back().status.Since, unlocked));
+  // The screen saver then locks the screen; the unlock is the use coming back.
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return recordingRun(3); }));
+  EXPECT_TRUE(log.contains("uso voltou"));
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
+TEST_F(Loop, RepeatedLocksWithinASecondLeaveOneEncoderAndTheLastWord) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  for (int i = 0; i < 5; ++i) {
+    recorder->SessionChanged(SessionChange::Locked);
+    recorder->SessionChanged(SessionChange::Unlocked);
+  }
+  ASSERT_TRUE(actedOn());
+  ASSERT_TRUE(eventually([&] { return recorder->IsRecording(); }));
+  recorder->SessionChanged(SessionChange::Locked);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  EXPECT_FALSE(recorder->IsRecording());
+  EXPECT_EQ(waits(1), secs({30}));  // and it stays locked
+  ASSERT_TRUE(eventually([&] { return count(StateLocked) >= 2 && reported(StateLocked); }));
+  EXPECT_FALSE(recorder->IsRecording());
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+  EXPECT_EQ(count(StateRetrying), 0);
+  EXPECT_EQ(log.lines().size(), 13u);  // one line per change
+}
+
+TEST_F(Loop, SuspendDuringTheGracefulStopOfAnotherCommandKeepsBoth) {
+  encoder.slowStops = 1;
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  recorder->SetMicrophone(true);
+  ASSERT_TRUE(eventually([&] { return encoder.stopping.load(); }));  // the encoder is finishing its file
+  recorder->SessionChanged(SessionChange::Suspending);
+  EXPECT_EQ(waits(1), secs({3}));
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateAsleep));
+  EXPECT_EQ(runCount(), 1u) << "no encoder starts for the machine going to sleep";
+  EXPECT_TRUE(recorder->MicrophoneEnabled());
+  recorder->SessionChanged(SessionChange::Resumed);
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  std::lock_guard<std::mutex> lock(encoder.mu);
+  EXPECT_EQ(encoder.runs[1].device, "Microfone (USB)") << "the microphone choice made it through the sleep";
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
+TEST_F(Loop, AnEncoderThatFailsJustBeforeTheLockNoticeCountsNoFailure) {
+  encoder.scripts = {{seconds(3), failed("exit status 1: Failed to capture image (error 5)"),
+                      [this](Recorder& r) {
+                        // The notice arrives a moment after the grabber lost the desktop.
+                        notice = std::thread([&r] {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          r.SessionChanged(SessionChange::Locked);
+                        });
+                      }},
+                     {seconds(3), failed("exit status 1: erro")}};
+  start(on());
+  EXPECT_EQ(waits(1), secs({3}));
+  ASSERT_TRUE(eventually([&] { return reported(StateLocked); }));
+  EXPECT_EQ(count(StateRetrying), 0);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return runCount() == 2; }));
+  // The next quick failure backs off 5 s, the first step: the lock counted for nothing.
+  EXPECT_EQ(waits(3), secs({3, 2, 3}));
+  EXPECT_EQ(count(StateRetrying), 1);
+}
+
+TEST_F(Loop, ALongRunThatEndsJustBeforeTheLockNoticeStartsNoOtherRun) {
+  // An hour of recording; then the grabber loses the desktop to the lock
+  // screen a moment before the notice comes.
+  encoder.scripts = {{std::chrono::hours(1), failed("exit status 1: Failed to capture image (error 5)"),
+                      [this](Recorder& r) {
+                        notice = std::thread([&r] {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          r.SessionChanged(SessionChange::Locked);
+                        });
+                      }},
+                     {seconds(3600), {}}};
+  start(on());
+  EXPECT_EQ(waits(1), secs({3600}));
+  ASSERT_TRUE(eventually([&] { return reported(StateLocked); }));
+  EXPECT_EQ(runCount(), 1u);  // no encoder started on the lock screen
+  EXPECT_EQ(count(StateRetrying), 0);
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return runCount() == 2; }));
+}
+
+TEST_F(Loop, ALockDuringTheBackOffCutsItShortAndResetsIt) {
+  encoder.scripts = {{seconds(3), failed("a")}, {seconds(3), failed("b")}, {seconds(3), failed("c")}};
+  start(on());
+  EXPECT_EQ(waits(5), secs({3, 2, 3, 3, 2}));
+  ASSERT_TRUE(eventually([&] { return count(StateRetrying) == 2; }));  // the 10 s back-off is under way
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return runCount() == 3; }));
+  EXPECT_EQ(waits(3), secs({3, 2, 3}));  // after the third failure: 5 s again, not 20
 }
 
 }  // namespace

@@ -142,6 +142,8 @@ TEST_F(TrayTest, EachStateSetsItemsIconAndTexts) {
       {StateDiskFull, {true, true, true, false, true, false}, Icon::Neutral, "Parado: o disco está quase cheio"},
       {StateIdle, {true, true, true, false, true, false}, Icon::Neutral, "Parado: sem uso desde 09:41"},
       {StateOff, {false, false, false, true, false, true}, Icon::Off, "Desligado desde 09:41"},
+      {StateLocked, {true, true, true, false, true, false}, Icon::Neutral, "Parado: tela bloqueada"},
+      {StateAsleep, {true, true, true, false, true, false}, Icon::Neutral, "Parado: computador em suspensão"},
       {StateStarting, {true, true, true, false, true, false}, Icon::Neutral, ""},
       {6, {false, false, false, false, false, false}, Icon::Neutral, ""},
       {42, {false, false, false, false, false, false}, Icon::Neutral, ""},
@@ -240,6 +242,10 @@ TEST(TrayAnnouncements, ByPreviousAndNewState) {
       {StateRecording, StateRetrying, false, {}},
       {StateRecording, StateDiskFull, false, {}},
       {StatePaused, StateIdle, false, {}},
+      {StateRecording, StateLocked, false, {}},
+      {StateLocked, StateAsleep, false, {}},
+      {StateLocked, StateRecording, false, {}},
+      {StateAsleep, StateRecording, false, {}},
       {StateRecording, 42, false, {}},
   };
   for (const row& r : rows) {
@@ -259,6 +265,10 @@ TEST_F(TrayTest, AnnouncementsFollowTheReportedSequence) {
   report(StatePaused, {}, until);
   report(StateIdle, at(2026, 3, 3, 10, 1));  // a pause ending while the person is away
   report(StateRecording, at(2026, 3, 3, 10, 20));
+  report(StateLocked);  // lunch: locked, asleep, back on the lock screen, unlocked
+  report(StateAsleep);
+  report(StateLocked);
+  report(StateRecording, at(2026, 3, 3, 13, 2));
   EXPECT_EQ(platform.notifications(), (Notes{{"Voltou a gravar", "O Gravador Tavu está gravando a tela."},
                                              {"Pausado até 10:15", "Ele volta a gravar sozinho nessa hora."}}));
 }
