@@ -99,16 +99,16 @@ std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string&
   // A forced end (a crash, a power cut) keeps only what reached the file.
   // Without the zero-latency tuning, lookahead, B-frames and frame threads
   // hold some 16 frames (8 s at 2 frames per second) inside the encoder.
-  // What that tuning costs in bytes is partly won back: one thread, as its
-  // two threads would cut each frame into two slices, which costs screen
-  // content some 15 %; three reference frames, for windows that come back
-  // where they were; CRF 33, as without the lookahead's macroblock tree CRF
-  // 32 gives a better picture than before at a higher cost, and 33 gives the
-  // same picture; and keyframes closer to the other frames' quality
-  // (ipratio 1.1 instead of 1.4), as on a still screen, the usual case, the
-  // keyframe every minute is most of the file.
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs", "3",
-                           "-x264-params", "ipratio=1.1", "-pix_fmt", "yuv420p", "-threads", "1"});
+  // What that tuning costs in bytes is won back: one thread, as its two
+  // threads would cut each frame into two slices, which costs screen content
+  // some 15 %; four reference frames and a finer motion search (subme 4),
+  // for windows and carets that come back where they were; CRF 33, as
+  // without the lookahead's macroblock tree CRF 32 gives a better picture
+  // than before at a higher cost; and keyframes nearer the other frames'
+  // quality (ipratio 1.2 instead of 1.4), as on a still screen, the usual
+  // case, the keyframe every minute is most of the file.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs", "4",
+                           "-x264-params", "subme=4:ipratio=1.2", "-pix_fmt", "yuv420p", "-threads", "1"});
   args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
   args.insert(args.end(), {"-flush_packets", "1"});
   // The Matroska muxer writes a cluster to the file only when it closes it,
