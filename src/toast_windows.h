@@ -22,7 +22,8 @@ class ToastRun {
  public:
   // Ends the script host now, or as soon as it starts.
   void cancel();
-  // For runToast: the child it waits for; null once it ended.
+  // For runToast: hands in the child it waits for (null once it ended);
+  // false when the toast was cancelled, and then the child is not kept.
   bool attach(ChildProcess* child);
 
  private:
