@@ -17,8 +17,6 @@ std::string toastXML(const std::string& title, const std::string& body);
 // byte that is not valid UTF-8 becomes U+FFFD.
 std::string utf16LE(std::string_view text);
 
-// RFC 4648 base64, standard alphabet, with padding and no line breaks.
-std::string base64(std::string_view bytes);
 
 // The five-line script that shows the toast under the notifier id
 // "GravadorTavu".

@@ -26,6 +26,4 @@ std::string safe(std::string_view text, size_t maxChars);
 // as %XX, so that no name can reach another scheme, folder or fragment.
 std::string relativeLink(std::string_view fileName);
 
-std::string base64(std::string_view bytes);
-
 }  // namespace gt::report

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base64.h"
 #include "toast.h"
 #include "utf.h"
 
