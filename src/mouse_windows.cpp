@@ -21,13 +21,13 @@ constexpr ULONGLONG kGather = 250;  // ms
 // press itself; a mouse or touchpad moves relatively, and the cursor's place
 // when the message was posted is the press's.
 ScreenFraction placeOf(const RAWMOUSE& mouse, POINT cursor) {
-  const int left = metric(76), top = metric(77), width = metric(78), height = metric(79);  // SM_*VIRTUALSCREEN
+  const ScreenGeometry g = screenGeometry();
   int32_t x = cursor.x, y = cursor.y;
   if ((mouse.usFlags & MOUSE_MOVE_ABSOLUTE) != 0) {
-    absolutePixel(mouse.lLastX, mouse.lLastY, (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0, left, top, width, height,
-                  metric(0), metric(1), x, y);  // SM_CXSCREEN, SM_CYSCREEN
+    absolutePixel(mouse.lLastX, mouse.lLastY, (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0, g.left, g.top, g.width,
+                  g.height, g.primaryWidth, g.primaryHeight, x, y);
   }
-  return fractionOnScreen(x, y, left, top, width, height);
+  return fractionOnScreen(x, y, g.left, g.top, g.width, g.height);
 }
 
 class RawMouseWatch final : public MouseWatch {

@@ -164,5 +164,32 @@ TEST(KeyPress, TheCursorIsReadOnlyWhenTheTickMoved) {
   EXPECT_EQ(probes.cursorReads(), 2);
 }
 
+// A press reads the recorded area from the cache; a change of monitors is
+// seen once the geometry read is a second old.
+TEST(ScreenGeometryCache, ReadsAgainOnlyWhenASecondOld) {
+  ScreenGeometryCache cache;
+  int reads = 0;
+  int32_t width = 1920;
+  const auto read = [&] {
+    ++reads;
+    return ScreenGeometry{0, 0, width, 1080, 1920, 1080};
+  };
+  struct Step {
+    uint64_t nowMs;
+    int32_t widthNow;
+    int32_t seen;
+    int reads;
+  };
+  for (const Step& s : std::vector<Step>{{5000, 1920, 1920, 1},   // the first press reads
+                                         {5999, 3840, 1920, 1},   // a monitor added: not yet seen
+                                         {6000, 3840, 3840, 2},   // a second after the read
+                                         {6100, 1920, 3840, 2},
+                                         {9000, 1920, 1920, 3}}) {
+    width = s.widthNow;
+    EXPECT_EQ(cache.get(s.nowMs, read).width, s.seen) << s.nowMs;
+    EXPECT_EQ(reads, s.reads) << s.nowMs;
+  }
+}
+
 }  // namespace
 }  // namespace gt
