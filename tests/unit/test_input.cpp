@@ -230,12 +230,14 @@ TEST_F(Clicks, InputFromBeforeTheRecordingIsNoTyping) {
 
 TEST_F(Clicks, QuietLooksReadOnlyTheTick) {
   typeUntil({}, 250);
-  const int cursor = probes.cursorReads();
-  typeUntil({}, 10250);  // 40 looks, nothing new
+  const int cursor = probes.cursorReads(), waits = probes.watchWaits();
+  typeUntil({}, 10250);  // 40 looks, nothing new: neither the cursor nor the queue of button events
   EXPECT_EQ(probes.cursorReads(), cursor);
+  EXPECT_EQ(probes.watchWaits(), waits);
   EXPECT_EQ(probes.lastInputReads(), 42);
   typeUntil({10300}, 10500);
   EXPECT_EQ(probes.cursorReads(), cursor + 1);
+  EXPECT_EQ(probes.watchWaits(), waits + 1);
 }
 
 TEST_F(Clicks, AClickDuringTypingIsWrittenBeforeTheEarlierStampedPeriod) {
