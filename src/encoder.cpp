@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <thread>
@@ -220,10 +221,16 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
     return slot.exited;
   };
 
+  // The run wakes only when something can have happened: the person can
+  // have been away for the idle limit no sooner than the limit less the time
+  // already away, and the video can have stopped growing for 90 s no sooner
+  // than 90 s after its newest write. Each is looked at again then, one tick
+  // later; the idle limit at least once a minute, in case it changed.
   const Duration watchStart = clock.monotonic();
   const bool retryTimer = micRetry > Duration::zero();
   const Duration retryAt = watchStart + micRetry;
-  Duration nextTick = watchStart + kWatchTick;
+  Duration idleCheck = watchStart + kWatchTick;
+  Duration stallCheck = watchStart + kStallAfter + kWatchTick;
 
   for (;;) {
     if (exited()) {
@@ -233,24 +240,28 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
     if (signals.takeNudge() || signals.quitSet()) break;
     const Duration now = clock.monotonic();
     if (retryTimer && now >= retryAt) break;
-    if (now >= nextTick) {
-      // Ticks missed while this task was busy are dropped, not made up.
-      while (nextTick <= now) nextTick += kWatchTick;
-      if (recorder.isIdle()) {
-        logf("sem uso há {}, parando", formatDuration(recorder.idleLimit().count()));
+    if (now >= idleCheck) {
+      const Duration limit = recorder.idleLimit();
+      const Duration away = limit > Duration::zero() ? recorder.idleTime() : Duration::zero();
+      if (limit > Duration::zero() && away >= limit) {
+        logf("sem uso há {}, parando", formatDuration(limit.count()));
         break;
       }
-      if (now - watchStart > kStallAfter) {
-        const Time newest = lastWrite(folder);
-        if (newest.isZero() || diffNanos(clock.now(), newest) > kStallAfter.count()) {
-          logf("o vídeo parou de crescer há {}, reiniciando", formatDuration(kStallAfter.count()));
-          wait.finish();  // kills the child and takes its exit
-          return RunOutcome{false, Error(errStalled, std::string(errStalled.text) + ": " + tail->String())};
-        }
-      }
+      idleCheck = now + (limit > Duration::zero() ? std::clamp(limit - away, kWatchTick, kIdleRecheck) : kIdleRecheck);
       continue;
     }
-    Duration until = nextTick;
+    if (now >= stallCheck) {
+      const Time newest = lastWrite(folder);
+      const int64_t age = newest.isZero() ? INT64_MAX : diffNanos(clock.now(), newest);
+      if (age > kStallAfter.count()) {
+        logf("o vídeo parou de crescer há {}, reiniciando", formatDuration(kStallAfter.count()));
+        wait.finish();  // kills the child and takes its exit
+        return RunOutcome{false, Error(errStalled, std::string(errStalled.text) + ": " + tail->String())};
+      }
+      stallCheck = now + std::max(kStallAfter - Duration(std::max<int64_t>(age, 0)), Duration::zero()) + kWatchTick;
+      continue;
+    }
+    Duration until = std::min(idleCheck, stallCheck);
     if (retryTimer) until = std::min(until, retryAt);
     signals.waitAny(until - now, exited);
   }

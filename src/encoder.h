@@ -78,11 +78,13 @@ class FFmpegRunner final : public EncoderRunner {
   Clock& clock_;
 };
 
-// How long the watch waits between its checks, how long the output may stand
-// still, how long a graceful stop may take and how long the device listing may
+// The least time between two checks of the watch, how long the output may
+// stand still, how long a graceful stop may take and how long the device listing may
 // run.
 inline constexpr Duration kWatchTick = std::chrono::seconds(2);
 inline constexpr Duration kStallAfter = std::chrono::seconds(90);
+// The idle limit is looked at again at least this often while recording.
+inline constexpr Duration kIdleRecheck = std::chrono::seconds(60);
 inline constexpr Duration kStopGrace = std::chrono::seconds(8);
 inline constexpr Duration kListingLimit = std::chrono::seconds(15);
 // The most of the device listing that is kept for the lookup.

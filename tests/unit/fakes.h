@@ -145,7 +145,10 @@ class FakePlatform final : public Platform {
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
   void openFolder(const std::string& path) override { opened.push_back(path); }
   Error openInBrowser(const std::string& path) override;
-  Duration idleDuration() override { return idle.load(); }
+  Duration idleDuration() override {
+    ++idleReads;
+    return awayClock != nullptr ? awayClock->monotonic() - awaySince : idle.load();
+  }
   InputProbes& probes() override {
     if (beforeProbes) beforeProbes();
     return fakeProbes;
@@ -178,6 +181,10 @@ class FakePlatform final : public Platform {
   Error browserFails;  // what openInBrowser answers
   std::vector<std::string> browsed();
   std::atomic<Duration> idle{Duration::zero()};
+  // When set, the person has been away since awaySince on this clock.
+  Clock* awayClock = nullptr;
+  Duration awaySince{};
+  std::atomic<int> idleReads{0};
   std::function<void()> duringTray;  // runs inside the tray's loop
   std::function<void(SessionChange)> sessionHandler;  // what the window would call
   std::function<void()> beforeProbes;  // runs when start-up asks for the probes
