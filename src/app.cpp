@@ -6,7 +6,7 @@
 #include "disk.h"
 #include "env.h"
 #include "files.h"
-#include "input.h"
+#include "journals_task.h"
 #include "log.h"
 #include "notice.h"
 #include "platform.h"
@@ -118,7 +118,7 @@ int App::run(const std::vector<std::string>& args) {
 
   // The tasks exist before the signal watcher starts: a termination at start
   // makes it stop the activity journal's task, which then never runs.
-  for (int i = 0; i < 5; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
+  for (int i = 0; i < 4; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
   activityTask_ = tasks_[1].get();
   signalWatcher_ = std::thread([this] {
     nameThisThread("gt signals");
@@ -148,12 +148,11 @@ void App::startTasks(const Settings& settings) {
   const std::string folder = settings.Folder;
   tasks_[0]->start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); },
                    "gt disk");
-  tasks_[1]->start(
-      [&recorder, &probes, activity = activity_](Task& t) { keepActivityLog(recorder, activity, probes, t); },
-      "gt activity");
-  tasks_[2]->start([&recorder, &probes, folder](Task& t) { keepInputLog(recorder, folder, probes, t); }, "gt input");
-  tasks_[3]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); }, "gt coverage");
-  tasks_[4]->start([reports = reports_.get()](Task& t) { reports->keep(t); }, "gt reports");
+  tasks_[1]->start([&recorder, &probes, activity = activity_,
+                    folder](Task& t) { keepJournals(recorder, activity, folder, probes, t); },
+                   "gt journals");
+  tasks_[2]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); }, "gt coverage");
+  tasks_[3]->start([reports = reports_.get()](Task& t) { reports->keep(t); }, "gt reports");
 }
 
 void App::startTrayAndLoop() {

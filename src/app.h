@@ -79,9 +79,10 @@ class App {
   ActivityLog activity_;
   std::once_flag closed_;
   std::thread signalWatcher_;
-  // The disk keeper, the two journals and the coverage summary.
+  // The disk keeper, the journals (one task for both), the coverage summary
+  // and the daily reports.
   std::vector<std::unique_ptr<Task>> tasks_;
-  Task* activityTask_ = nullptr;  // one of tasks_
+  Task* activityTask_ = nullptr;  // one of tasks_: the journals'
 };
 
 }  // namespace gt

@@ -24,9 +24,9 @@ bool Task::sleep(Duration d) {
   cv_.notify_all();  // for passNow
   if (stopping_) return false;
   if (!woken_) {
-    sleeping_ = true;
+    betweenPasses_ = true;
     clock_.waitFor(lock, cv_, d, [this] { return stopping_ || woken_; });
-    sleeping_ = false;
+    betweenPasses_ = false;
   }
   woken_ = false;
   return !stopping_;
@@ -37,8 +37,9 @@ bool Task::passNow(Duration d) {
   if (stopping_) return false;
   // A pass under way may have looked before the caller's change: the one
   // after it counts.
-  const uint64_t ended = sleeps_ + (sleeping_ ? 1 : 2);
+  const uint64_t ended = sleeps_ + (betweenPasses_ ? 1 : 2);
   woken_ = true;
+  if (interrupt_) interrupt_();
   cv_.notify_all();
   return clock_.waitFor(lock, cv_, d, [&] { return stopping_ || sleeps_ >= ended; }) && !stopping_;
 }
@@ -64,6 +65,26 @@ void Task::setInterrupt(std::function<void()> interrupt) {
   std::lock_guard<std::mutex> lock(mu_);
   interrupt_ = std::move(interrupt);
   if (stopping_ && interrupt_) interrupt_();
+}
+
+bool Task::passWanted() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return woken_;
+}
+
+void Task::beginPass() {
+  std::lock_guard<std::mutex> lock(mu_);
+  woken_ = false;
+  betweenPasses_ = false;
+}
+
+void Task::endPass() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++sleeps_;
+    betweenPasses_ = true;
+  }
+  cv_.notify_all();  // for passNow
 }
 
 bool Ticker::next() {

@@ -35,9 +35,15 @@ class Task {
   bool stopping();
   // For a body that waits on something other than the clock: while set,
   // interrupt runs when the task is asked to stop (at once when it already
-  // was), under the task's lock, so it must only signal. Cleared with nullptr
-  // before what it signals goes away.
+  // was) or for a pass now, under the task's lock, so it must only signal.
+  // Cleared with nullptr before what it signals goes away.
   void setInterrupt(std::function<void()> interrupt);
+  // For such a body, which marks its passes itself instead of sleeping
+  // between them: whether a pass now was asked for, and a pass's beginning
+  // (which takes that wish) and end.
+  bool passWanted();
+  void beginPass();
+  void endPass();
 
   Clock& clock() { return clock_; }
 
@@ -47,8 +53,8 @@ class Task {
   std::condition_variable cv_;
   bool stopping_ = false;
   bool woken_ = false;     // the next sleep returns at once
-  bool sleeping_ = false;  // the body is between two passes
-  uint64_t sleeps_ = 0;    // sleeps the body has begun: a count of ended passes
+  bool betweenPasses_ = false;  // the body sleeps, or has ended a pass and not begun the next
+  uint64_t sleeps_ = 0;    // sleeps the body has begun, or passes it ended: a count of ended passes
   std::function<void()> interrupt_;
   std::mutex threadMu_;  // guards thread_: start and stop may come from different tasks
   std::thread thread_;

@@ -37,6 +37,7 @@ class Start : public ::testing::Test {
     test::setEnv("USERNAME", "Zé");
     setLogClock(&clock);
     platform.idle = std::chrono::minutes(2);  // nobody there: no daily reminder while off
+    platform.fakeProbes.useClock(clock);        // the journals wait for input on the same clock
   }
   void TearDown() override {
     setLogClock(nullptr);

@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "files.h"
 #include "input.h"
+#include "journals_task.h"
 #include "recorder.h"
 #include "settings.h"
 #include "task.h"
@@ -299,20 +300,22 @@ class InputTask : public ::testing::Test {
   Recorder recorder{platform, clock, "ffmpeg.exe", settings, dir.file("config.json"), control, dir.file("estado.json"),
                     ""};
   const std::string path = dir.file("Zé 2026-03-03 cliques e teclado.txt");
+  const ActivityLog activity{dir.path(), "Zé"};
+  const std::string windows = dir.file("Zé 2026-03-03 atividade.txt");
 };
 
 TEST_F(InputTask, LooksOnItsClockAndTakesEventsAsTheyCome) {
   probes.setLastInput(LastInput{1000, true, Duration::zero()});  // input just now
   {
     Task task(clock);
-    task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
+    task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
     EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));  // not recording
     EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
   }
   recorder.setRecording(true);
   probes.setLastInput(LastInput{2000, true, Duration::zero()});
   Task task(clock);
-  task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
+  task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
   // Busy for 5 s after the input, then once a second.
   for (int i = 0; i < 20; ++i) ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250))) << i;
   EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
@@ -329,7 +332,7 @@ TEST_F(InputTask, WithoutMouseEventsTheButtonsAreSampled) {
   recorder.setRecording(true);
   {
     Task task(clock);
-    task.start([&](Task& t) { keepInputLog(recorder, dir.path(), probes, t); });
+    task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
     EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(30)));
     probes.setButtons(true, false);
     for (int i = 0; i < 5; ++i) clock.runUntilNextWait();  // held across samples: one click
@@ -339,6 +342,65 @@ TEST_F(InputTask, WithoutMouseEventsTheButtonsAreSampled) {
   }
   EXPECT_EQ(log.lines(), std::vector<std::string>{"sem os eventos do mouse, lendo os botões a cada 30 ms: recusado"});
   EXPECT_EQ(readAll(path), "14:03:07.0\tclique\t0.500\t0.500\n");
+}
+
+// The activity journal's passes share the task: one a second on the same
+// clock as the looks, whether the looks come every second or four times as
+// often.
+TEST_F(InputTask, TheWindowPassesComeEachSecondBetweenTheLooks) {
+  recorder.setRecording(true);
+  probes.setWindow("notepad", "texto.txt - Bloco de notas");
+  probes.setLastInput(LastInput{2000, true, Duration::zero()});  // busy: looks every 250 ms
+  {
+    Task task(clock);
+    task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
+    // To 1.5 s, where only the typing is looked at: the window changes
+    // between two passes.
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250))) << i;
+    probes.setWindow("regedit", "Editor do Registro");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(milliseconds(250))) << i;
+  }
+  EXPECT_EQ(probes.windowLooks(), 3);  // at 0, 1 and 2 s
+  EXPECT_EQ(readAll(windows), "14:03:07\t(app aberto, versão " + std::string(kVersion) +
+                                  ")\n14:03:07\tnotepad\ttexto.txt - Bloco de notas\n"
+                                  "14:03:09\tregedit\tEditor do Registro\n");
+}
+
+// A pass asked for (before a suspension) comes at once, also while the task
+// waits for input, and is over when passNow returns.
+TEST_F(InputTask, APassAskedForEndsTheWaitForInput) {
+  recorder.setRecording(true);
+  probes.useClock(systemClock());
+  probes.setWindow("notepad", "antes");
+  probes.setLastInput(LastInput{1000, true, std::chrono::minutes(1)});  // away: a look and a pass each second
+  const std::string journal = journalPath(dir.path(), "Zé", today(systemClock().now()), "atividade.txt");
+  Task task(systemClock());
+  task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
+  for (int i = 0; i < 1000 && readAll(journal).find("antes") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  probes.setWindow("notepad", "depois");
+  EXPECT_TRUE(task.passNow(milliseconds(300)));  // sooner than the next pass of its own
+  EXPECT_NE(readAll(journal).find("\tnotepad\tdepois\n"), std::string::npos);
+  task.stop();
+  EXPECT_FALSE(task.passNow(seconds(1)));
+}
+
+// Stopped while the person types, as when the program closes: the period is
+// written up to the stop.
+TEST_F(InputTask, AStopWhileTypingWritesThePeriod) {
+  recorder.setRecording(true);
+  probes.setLastInput(LastInput{2000, true, Duration::zero()});
+  {
+    Task task(clock);
+    task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
+    clock.runUntilNextWait();
+    probes.setLastInput(LastInput{2100, true, Duration::zero()});  // a key, the cursor still
+    clock.runUntilNextWait();
+    clock.runUntilNextWait();
+  }
+  // The key came at 07.25; a period runs half a second past its last key.
+  EXPECT_EQ(readAll(path), "14:03:07.2\tdigitou\taté 14:03:07.7\n");
 }
 
 }  // namespace

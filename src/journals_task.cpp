@@ -1,0 +1,58 @@
+#include "journals_task.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "env.h"
+#include "input.h"
+#include "log.h"
+#include "recorder.h"
+#include "task.h"
+
+namespace gt {
+
+void keepJournals(Recorder& recorder, const ActivityLog& activity, const std::string& folder, InputProbes& probes,
+                  Task& task) {
+  Clock& clock = task.clock();
+  ActivityJournal windows(activity, clock, probes);
+  windows.open();
+  InputJournal input(folder, sanitize(currentUser()), probes, clock);
+  MouseWatchStart started = probes.watchMouse();
+  std::unique_ptr<MouseWatch> watch = std::move(started.watch);
+  if (!watch) {
+    logf("sem os eventos do mouse, lendo os botões a cada 30 ms: {}", started.error.message());
+    watch = std::make_unique<SampledMouse>(probes, clock);
+  }
+  // A stop or a pass asked for ends the wait for input.
+  task.setInterrupt([&watch] { watch->interrupt(); });
+  std::vector<MouseEvent> events;
+  Duration nextPass = clock.monotonic();
+  Duration nextLook = nextPass;
+  while (!task.stopping()) {
+    const Duration now = clock.monotonic();
+    if (now >= nextPass || task.passWanted()) {
+      task.beginPass();
+      const bool recording = recorder.IsRecording();
+      windows.pass(recording, recording ? std::string() : recorder.StopReason());
+      task.endPass();
+      nextPass = now + kActivityPass;
+      continue;
+    }
+    if (now >= nextLook) {
+      const bool recording = recorder.IsRecording();
+      input.look(recording, *watch);
+      nextLook = now + input.lookEvery(recording, now);
+      continue;
+    }
+    events.clear();
+    watch->wait(std::min(nextPass, nextLook) - now, events);
+    if (!events.empty()) input.mouse(events, recorder.IsRecording());
+  }
+  task.setInterrupt(nullptr);  // before the watch goes
+  // Stopped while the person was typing, as when the program closes: the
+  // period is written as it stands.
+  input.finishTyping();
+}
+
+}  // namespace gt
