@@ -76,6 +76,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_DISPLAYCHANGE:
+      // Monitors added, removed or set to another size: the clicks' places
+      // are measured on the new recorded area from now on.
+      screenChanged();
+      return 0;
     case WM_ENDSESSION:
       if (wparam && self != nullptr) self->runExitOnce();
       return 0;

@@ -165,8 +165,9 @@ TEST(KeyPress, TheCursorIsReadOnlyWhenTheTickMoved) {
 }
 
 // A press reads the recorded area from the cache; a change of monitors is
-// seen once the geometry read is a second old.
-TEST(ScreenGeometryCache, ReadsAgainOnlyWhenASecondOld) {
+// seen at the first press after the system's notice, or after a minute when
+// the notice was missed.
+TEST(ScreenGeometryCache, ReadsAgainAfterANoticeOrAMinute) {
   ScreenGeometryCache cache;
   int reads = 0;
   int32_t width = 1920;
@@ -176,17 +177,21 @@ TEST(ScreenGeometryCache, ReadsAgainOnlyWhenASecondOld) {
   };
   struct Step {
     uint64_t nowMs;
+    uint32_t notices;
     int32_t widthNow;
     int32_t seen;
     int reads;
   };
-  for (const Step& s : std::vector<Step>{{5000, 1920, 1920, 1},   // the first press reads
-                                         {5999, 3840, 1920, 1},   // a monitor added: not yet seen
-                                         {6000, 3840, 3840, 2},   // a second after the read
-                                         {6100, 1920, 3840, 2},
-                                         {9000, 1920, 1920, 3}}) {
+  for (const Step& s : std::vector<Step>{{5000, 0, 1920, 1920, 1},    // the first press reads
+                                         {30000, 0, 1920, 1920, 1},   // presses in between do not
+                                         {31000, 0, 3840, 1920, 1},   // a monitor added, no notice yet
+                                         {31500, 1, 3840, 3840, 2},   // the notice came
+                                         {90000, 1, 3840, 3840, 2},
+                                         {91400, 1, 1920, 3840, 2},   // a monitor removed, its notice missed
+                                         {91500, 1, 1920, 1920, 3},   // a minute after the read
+                                         {91600, 1, 1920, 1920, 3}}) {
     width = s.widthNow;
-    EXPECT_EQ(cache.get(s.nowMs, read).width, s.seen) << s.nowMs;
+    EXPECT_EQ(cache.get(s.nowMs, s.notices, read).width, s.seen) << s.nowMs;
     EXPECT_EQ(reads, s.reads) << s.nowMs;
   }
 }
