@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "chores.h"
 #include "control.h"
 #include "coverage.h"
 #include "dialogs.h"
@@ -118,7 +119,7 @@ int App::run(const std::vector<std::string>& args) {
 
   // The tasks exist before the signal watcher starts: a termination at start
   // makes it stop the activity journal's task, which then never runs.
-  for (int i = 0; i < 4; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
+  for (int i = 0; i < 2; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
   activityTask_ = tasks_[1].get();
   signalWatcher_ = std::thread([this] {
     nameThisThread("gt signals");
@@ -146,13 +147,18 @@ void App::startTasks(const Settings& settings) {
   Recorder& recorder = *recorder_;
   InputProbes& probes = platform_.probes();
   const std::string folder = settings.Folder;
-  tasks_[0]->start([&recorder, settings](Task& t) { keepDiskInCheck(recorder, settings, t, freeBytes); },
-                   "gt disk");
+  tasks_[0]->start(
+      [&recorder, settings, folder, reports = reports_.get()](Task& t) {
+        Chores chores(t);
+        keepDiskInCheck(chores, recorder, settings, freeBytes);
+        keepCoverage(chores, recorder, folder);
+        reports->keep(chores);
+        chores.run();
+      },
+      "gt chores");
   tasks_[1]->start([&recorder, &probes, activity = activity_,
                     folder](Task& t) { keepJournals(recorder, activity, folder, probes, t); },
                    "gt journals");
-  tasks_[2]->start([&recorder, folder](Task& t) { keepCoverage(recorder, folder, t); }, "gt coverage");
-  tasks_[3]->start([reports = reports_.get()](Task& t) { reports->keep(t); }, "gt reports");
 }
 
 void App::startTrayAndLoop() {

@@ -79,8 +79,8 @@ class App {
   ActivityLog activity_;
   std::once_flag closed_;
   std::thread signalWatcher_;
-  // The disk keeper, the journals (one task for both), the coverage summary
-  // and the daily reports.
+  // The chores (the disk keeper, the coverage summary and the daily reports)
+  // and the journals.
   std::vector<std::unique_ptr<Task>> tasks_;
   Task* activityTask_ = nullptr;  // one of tasks_: the journals'
 };

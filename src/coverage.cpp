@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -9,7 +11,7 @@
 #include "env.h"
 #include "files.h"
 #include "log.h"
-#include "task.h"
+#include "chores.h"
 #include "unicode.h"
 
 namespace gt {
@@ -115,11 +117,14 @@ void countMinute(coverage& summary, const std::string& category, const Time& now
   if (Error e = summary.save(now)) logf("não escreveu o resumo: {}", e.message());
 }
 
-void keepCoverage(Recorder& recorder, const std::string& folder, Task& task) {
-  Clock& clock = task.clock();
-  coverage summary = loadCoverage(folder, sanitize(currentUser()), clock.now());
-  Ticker ticker(task, std::chrono::minutes(1));
-  while (ticker.next()) countMinute(summary, coverageLabel(recorder), clock.now());
+void keepCoverage(Chores& chores, Recorder& recorder, const std::string& folder) {
+  Clock& clock = chores.clock();
+  auto summary = std::make_shared<std::optional<coverage>>();
+  chores.every(std::chrono::minutes(1), false, [&recorder, &clock, folder, summary] {
+    const Time now = clock.now();
+    if (!*summary) *summary = loadCoverage(folder, sanitize(currentUser()), now);
+    countMinute(**summary, coverageLabel(recorder), now);
+  });
 }
 
 }  // namespace gt

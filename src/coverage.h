@@ -14,7 +14,7 @@
 
 namespace gt {
 
-class Task;
+class Chores;
 
 inline constexpr std::array<const char*, 5> coverageCategories = {"gravando", "pausado", "desligado", "sem uso",
                                                                   "parado por outro motivo"};
@@ -48,7 +48,8 @@ std::string coverageLabel(const Recorder& recorder);
 // logged; the counts stay for the next one).
 void countMinute(coverage& summary, const std::string& category, const Time& now);
 
-// The background task: a tick every minute, the first a minute after start.
-void keepCoverage(Recorder& recorder, const std::string& folder, Task& task);
+// The summary among the chores: a tick every minute, the first a minute
+// after start; the summary is read at the first.
+void keepCoverage(Chores& chores, Recorder& recorder, const std::string& folder);
 
 }  // namespace gt

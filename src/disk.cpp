@@ -8,7 +8,7 @@
 #include "files.h"
 #include "log.h"
 #include "recorder.h"
-#include "task.h"
+#include "chores.h"
 
 namespace gt {
 
@@ -63,10 +63,11 @@ void checkDisk(Recorder& recorder, const Settings& settings, const Time& now, co
   recorder.SetDiskFull(free < kLowSpace);
 }
 
-void keepDiskInCheck(Recorder& recorder, Settings settings, Task& task, FreeSpaceProbe freeSpace) {
-  do {
-    checkDisk(recorder, settings, task.clock().now(), freeSpace);
-  } while (task.sleep(kPeriod));
+void keepDiskInCheck(Chores& chores, Recorder& recorder, Settings settings, FreeSpaceProbe freeSpace) {
+  Clock& clock = chores.clock();
+  chores.every(kPeriod, true, [&recorder, &clock, settings = std::move(settings), freeSpace = std::move(freeSpace)] {
+    checkDisk(recorder, settings, clock.now(), freeSpace);
+  });
 }
 
 }  // namespace gt

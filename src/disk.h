@@ -17,7 +17,7 @@
 namespace gt {
 
 class Recorder;
-class Task;
+class Chores;
 
 // Free space strictly below this is low.
 inline constexpr uint64_t kLowSpace = 2ull << 30;
@@ -42,7 +42,7 @@ using FreeSpaceProbe = std::function<std::optional<uint64_t>(const std::string&)
 // One pass of the keeper.
 void checkDisk(Recorder& recorder, const Settings& settings, const Time& now, const FreeSpaceProbe& freeSpace);
 
-// The background task: a pass at once, then every 5 minutes.
-void keepDiskInCheck(Recorder& recorder, Settings settings, Task& task, FreeSpaceProbe freeSpace);
+// The keeper among the chores: a pass at once, then every 5 minutes.
+void keepDiskInCheck(Chores& chores, Recorder& recorder, Settings settings, FreeSpaceProbe freeSpace);
 
 }  // namespace gt

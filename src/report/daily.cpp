@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "platform.h"
+#include "chores.h"
 #include "task.h"
 
 namespace gt::report {
@@ -112,9 +113,8 @@ void DailyReports::pass() {
   write(finished, options(Duration::max(), true));
 }
 
-void DailyReports::keep(Task& task) {
-  Ticker ticker(task, kWatchPeriod);
-  while (ticker.next()) pass();
+void DailyReports::keep(Chores& chores) {
+  chores.every(kWatchPeriod, false, [this] { pass(); });
 }
 
 void DailyReports::waitShown() {

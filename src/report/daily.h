@@ -15,7 +15,7 @@
 
 namespace gt {
 class Platform;
-class Task;
+class Chores;
 }  // namespace gt
 
 namespace gt::report {
@@ -42,8 +42,8 @@ class DailyReports {
   // One pass of the midnight watch: when the day has changed since the
   // previous pass, that day's report, once.
   void pass();
-  // The background task: a pass every minute until the task is stopped.
-  void keep(Task& task);
+  // The watch among the chores: a pass every minute.
+  void keep(Chores& chores);
 
   // For tests: waits for the tray's task to finish.
   void waitShown();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "chores.h"
 #include "disk.h"
 #include "fakes.h"
 #include "files.h"
@@ -169,10 +170,12 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
   {
     Task task(clock);
     task.start([&](Task& t) {
-      keepDiskInCheck(recorder, s, t, [&](const std::string&) {
+      Chores chores(t);
+      keepDiskInCheck(chores, recorder, s, [&](const std::string&) {
         ++passes;
         return std::optional<uint64_t>(uint64_t{1} << 30);
       });
+      chores.run();
     });
     for (int i = 0; i < 3; ++i) EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(minutes(5)));
     while (passes.load() < 4) std::this_thread::yield();

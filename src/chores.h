@@ -1,0 +1,39 @@
+// The program's jobs that come round on a period (the disk check, the
+// coverage minute, the daily report's watch) on one task: each its own
+// period, one thread for all.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "clock.h"
+
+namespace gt {
+
+class Task;
+
+class Chores {
+ public:
+  explicit Chores(Task& task);
+  Chores(const Chores&) = delete;
+  Chores& operator=(const Chores&) = delete;
+
+  // A job at start + k × period, from k = 0 when atOnce, else from k = 1
+  // (start: when it is added). A turn that comes while another job runs is
+  // taken once that one ends; turns missed meanwhile are dropped, not made up.
+  void every(Duration period, bool atOnce, std::function<void()> job);
+  // Runs the jobs as they come due until the task is asked to stop.
+  void run();
+  Clock& clock();
+
+ private:
+  struct Job {
+    Duration period;
+    Duration next;
+    std::function<void()> run;
+  };
+  Task& task_;
+  std::vector<Job> jobs_;
+};
+
+}  // namespace gt
