@@ -289,6 +289,8 @@ std::string FFmpegRunner::findMicrophone(const std::string& ffmpeg) {
   auto out = std::make_shared<collected>();
   ProcessIO io;
   io.combineOutput = true;
+  // A listing can be slow or hang: it goes with the program too.
+  io.inJob = true;
   // A listing is a few lines: a tool that prints without end must not fill
   // the memory. What comes after the first part is read and dropped.
   io.onOutput = [out](std::string_view bytes) {

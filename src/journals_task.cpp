@@ -30,21 +30,25 @@ void keepJournals(Recorder& recorder, const ActivityLog& activity, const std::st
   Duration nextPass = clock.monotonic();
   Duration nextLook = nextPass;
   while (!task.stopping()) {
+    // A pass and a look due at the same moment share one wakeup: both are
+    // timed from the same reading of the clock.
     const Duration now = clock.monotonic();
+    bool acted = false;
     if (now >= nextPass || task.passWanted()) {
       task.beginPass();
       const bool recording = recorder.IsRecording();
       windows.pass(recording, recording ? std::string() : recorder.StopReason());
       task.endPass();
       nextPass = now + kActivityPass;
-      continue;
+      acted = true;
     }
     if (now >= nextLook) {
       const bool recording = recorder.IsRecording();
       input.look(recording, *watch);
       nextLook = now + input.lookEvery(recording, now);
-      continue;
+      acted = true;
     }
+    if (acted) continue;
     events.clear();
     watch->wait(std::min(nextPass, nextLook) - now, events);
     if (!events.empty()) input.mouse(events, recorder.IsRecording());

@@ -75,6 +75,7 @@ class RawMouseWatch final : public MouseWatch {
   }
 
   void interrupt() override { SetEvent(wake_.get()); }
+  bool tellsMoves() const override { return true; }
 
  private:
   // Every message that came for this thread, the mouse's among them as

@@ -112,6 +112,25 @@ TEST(KeyPress, InputWithTheCursorStillIsAKeyPressAtItsOwnTime) {
             (std::vector<int64_t>{-1, -1, 410, 410, 410, 1250}));
 }
 
+// With the mouse's movements as events (Raw Input), the cursor is never
+// read: a movement is told by its event.
+TEST(KeyPress, WithMovementsAsEventsTheCursorIsNotRead) {
+  test::FakeProbes probes;
+  KeyPressInference k;
+  auto look = [&](int ms, uint32_t tick, int age) {
+    k.look(milliseconds(ms), LastInput{tick, true, milliseconds(age)}, probes, true);
+    const auto key = k.lastKeyPress();
+    return key ? std::chrono::duration_cast<milliseconds>(*key).count() : int64_t{-1};
+  };
+  EXPECT_EQ(look(0, 100, 300), -300);  // input with no event of the mouse: a key
+  k.mouse(MouseEvent{MouseEvent::other, MouseButton::left, {}, {}}, milliseconds(480));
+  EXPECT_EQ(look(500, 110, 20), -300);  // the movement's own input: no key
+  k.mouse(MouseEvent{MouseEvent::other, MouseButton::left, {}, {}}, milliseconds(900));
+  EXPECT_EQ(look(1000, 120, 60), -300);   // 40 ms after the movement: still the mouse's
+  EXPECT_EQ(look(1250, 130, 100), 1150);  // a key 250 ms after the movement
+  EXPECT_EQ(probes.cursorReads(), 0);
+}
+
 TEST(KeyPress, TheFirstLookAtTheOriginInfersAKeyPress) {
   test::FakeProbes probes;
   KeyPressInference k;
