@@ -20,6 +20,7 @@ void Chores::run() {
   for (;;) {
     for (Job& j : jobs_) {
       if (j.next > clock.monotonic()) continue;
+      if (task_.stopping()) return;  // a stop asked for during the job before
       j.run();
       const Duration now = clock.monotonic();
       while (j.next <= now) j.next += j.period;
