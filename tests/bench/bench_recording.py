@@ -93,6 +93,9 @@ class Phase:
 
     def end(self):
         self.seconds = time.monotonic() - self.start
+        for k, p in self.processes.items():
+            if not os.path.exists(f"/proc/{p}"):
+                raise RuntimeError(f"{k} (pid {p}) ended during the {self.name} phase: its CPU cannot be measured")
         self.cpu = {k: cpu_seconds(p) - self.cpu0[k] for k, p in self.processes.items()}
         if self.threads0:
             after = threads(self.processes["program"])
@@ -167,7 +170,9 @@ def main():
     app = Program(root)
     os.makedirs(app.data, exist_ok=True)
     with open(app.file("config.json"), "w") as f:
-        f.write('{"avisar_ao_abrir": false}')
+        # No stop for idleness: a quiet phase longer than the idle limit would
+        # otherwise end the recording it measures.
+        f.write('{"avisar_ao_abrir": false, "parar_sem_uso_minutos": 0}')
     app.start()
     phases = {}
     try:
