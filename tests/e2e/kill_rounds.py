@@ -158,7 +158,20 @@ class KillRounds:
         try:
             wait_for(lambda: not encoders(), timeout=15, what="the encoder to go with the program")
         except AssertionError:
-            self.problem("encoders left running", "encoder left running", len(encoders()))
+            left = encoders()
+            # What it is tells a recording encoder from a device listing, and
+            # a process that still runs from one that no longer can.
+            described = []
+            for pid, _ in left:
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+                    with open(f"/proc/{pid}/stat") as f:
+                        state = f.read().rsplit(")", 1)[1].split()[0]
+                except OSError:
+                    line, state = "?", "gone"
+                described.append(f"pid {pid} state {state}: {line[:160]}")
+            self.problem("encoders left running", "encoder left running: " + "; ".join(described), len(left))
             wine("taskkill", "/F", "/IM", "gravador-tavu-ffmpeg.exe")
 
     def check_recordings(self):
