@@ -171,7 +171,10 @@ class KillRounds:
                 except OSError:
                     line, state = "?", "gone"
                 described.append(f"pid {pid} state {state}: {line[:160]}")
-            self.problem("encoders left running", "encoder left running: " + "; ".join(described), len(left))
+            programs = len(wine_processes("gravador-tavu.exe"))
+            self.problem("encoders left running",
+                         f"encoder left running ({programs} copies of the program running): " + "; ".join(described),
+                         len(left))
             wine("taskkill", "/F", "/IM", "gravador-tavu-ffmpeg.exe")
 
     def check_recordings(self):
