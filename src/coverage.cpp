@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 #include <memory>
-#include <optional>
 
 #include <fmt/format.h>
 
@@ -119,12 +118,9 @@ void countMinute(coverage& summary, const std::string& category, const Time& now
 
 void keepCoverage(Chores& chores, Recorder& recorder, const std::string& folder) {
   Clock& clock = chores.clock();
-  auto summary = std::make_shared<std::optional<coverage>>();
-  chores.every(std::chrono::minutes(1), false, [&recorder, &clock, folder, summary] {
-    const Time now = clock.now();
-    if (!*summary) *summary = loadCoverage(folder, sanitize(currentUser()), now);
-    countMinute(**summary, coverageLabel(recorder), now);
-  });
+  auto summary = std::make_shared<coverage>(loadCoverage(folder, sanitize(currentUser()), clock.now()));
+  chores.every(std::chrono::minutes(1), false,
+               [&recorder, &clock, summary] { countMinute(*summary, coverageLabel(recorder), clock.now()); });
 }
 
 }  // namespace gt

@@ -48,8 +48,8 @@ std::string coverageLabel(const Recorder& recorder);
 // logged; the counts stay for the next one).
 void countMinute(coverage& summary, const std::string& category, const Time& now);
 
-// The summary among the chores: a tick every minute, the first a minute
-// after start; the summary is read at the first.
+// The summary among the chores: read now, then a tick every minute, the
+// first a minute after start.
 void keepCoverage(Chores& chores, Recorder& recorder, const std::string& folder);
 
 }  // namespace gt
