@@ -37,6 +37,11 @@ struct ProcessIO {
   // On Windows: put the child into the program's kill-on-close job before it
   // runs its first instruction, so that it never outlives the program.
   bool inJob = false;
+  // Called once with the exit status, on the child's reader task, when the
+  // child has exited and its output has been read to the end; wait() returns
+  // after it. The owner learns of the exit without a task of its own that
+  // waits for it.
+  std::function<void(int)> onExit;
 };
 
 // One started child. The owner calls wait() once; kill() and writeInput() may

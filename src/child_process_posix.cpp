@@ -56,9 +56,11 @@ Error makePipe(fd& readEnd, fd& writeEnd) {
 
 class posixChild final : public ChildProcess {
  public:
-  posixChild(pid_t pid, fd input, fd output, std::function<void(std::string_view)> onOutput)
+  posixChild(pid_t pid, fd input, fd output, std::function<void(std::string_view)> onOutput,
+             std::function<void(int)> onExit)
       : pid_(pid), input_(std::move(input)) {
-    reader_ = std::thread([out = std::move(output), onOutput = std::move(onOutput)] {
+    reader_ = std::thread([this, out = std::move(output), onOutput = std::move(onOutput),
+                           onExit = std::move(onExit)] {
       char buf[4096];
       for (;;) {
         const ssize_t n = ::read(out.get(), buf, sizeof buf);
@@ -66,6 +68,7 @@ class posixChild final : public ChildProcess {
         if (n <= 0) break;
         if (onOutput) onOutput(std::string_view(buf, static_cast<size_t>(n)));
       }
+      if (onExit) onExit(exitStatus());
     });
   }
   ~posixChild() override {
@@ -85,21 +88,20 @@ class posixChild final : public ChildProcess {
   }
 
   int wait() override {
-    // Wait without reaping, so that kill() never signals a reused id.
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    const int status = exitStatus();
+    // The reader ends after the child's output does; the child is reaped
+    // only after that, so that the reader's own look at its exit never finds
+    // it gone, and kill() never signals a reused id.
+    if (reader_.joinable()) reader_.join();
     {
       std::lock_guard<std::mutex> lock(mu_);
       exited_ = true;
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      int raw = 0;
+      while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
       }
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
-    if (reader_.joinable()) reader_.join();
     waited_ = true;
-    return status_;
+    return status;
   }
 
   void kill() override {
@@ -108,13 +110,21 @@ class posixChild final : public ChildProcess {
   }
 
  private:
+  // Waits for the exit without reaping the child.
+  int exitStatus() const {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    if (info.si_code == CLD_EXITED) return info.si_status;
+    return 128 + info.si_status;
+  }
+
   const pid_t pid_;
   fd input_;
   std::thread reader_;
   std::mutex mu_;
   bool exited_ = false;
   bool waited_ = false;
-  int status_ = -1;
 };
 
 class posixLauncher final : public ProcessLauncher {
@@ -154,7 +164,8 @@ class posixLauncher final : public ProcessLauncher {
     // Only the child may hold its ends, or the reader never sees the end.
     inRead.reset();
     outWrite.reset();
-    out = std::make_unique<posixChild>(pid, std::move(inWrite), std::move(outRead), io.onOutput);
+    out = std::make_unique<posixChild>(pid, std::move(inWrite), std::move(outRead), io.onOutput,
+                                       io.onExit);
     return Error();
   }
 };

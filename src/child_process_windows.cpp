@@ -3,6 +3,7 @@
 // into the job before it runs.
 #include "win_windows.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,18 +61,21 @@ class attributeList {
   bool initialised_ = false;
 };
 
+// The child's output is read from our end of a named pipe opened for
+// overlapped reads: one task per child waits at once for the output and for
+// the exit, so the exit is seen even while the output is held open
+// elsewhere, and no second task waits for the process.
 class windowsChild final : public ChildProcess {
  public:
   windowsChild(ScopedHandle process, DWORD pid, ScopedHandle input, ScopedHandle output,
-               std::function<void(std::string_view)> onOutput)
+               std::function<void(std::string_view)> onOutput, std::function<void(int)> onExit)
       : process_(std::move(process)), pid_(pid), input_(std::move(input)) {
-    reader_ = std::thread([out = std::move(output), onOutput = std::move(onOutput)] {
-      char buf[4096];
-      DWORD n = 0;
-      // Ends with ERROR_BROKEN_PIPE once the child's end is closed.
-      while (ReadFile(out.get(), buf, sizeof buf, &n, nullptr) && n > 0) {
-        if (onOutput) onOutput(std::string_view(buf, n));
-      }
+    reader_ = std::thread([this, out = std::move(output), onOutput = std::move(onOutput),
+                           onExit = std::move(onExit)] {
+      readUntilExit(out.get(), onOutput);
+      DWORD code = 0;
+      GetExitCodeProcess(process_.get(), &code);
+      if (onExit) onExit(static_cast<int>(code));
     });
   }
   ~windowsChild() override {
@@ -106,6 +110,45 @@ class windowsChild final : public ChildProcess {
   void kill() override { TerminateProcess(process_.get(), 1); }
 
  private:
+  // Hands the output over as it comes, until the child has exited and its
+  // output has ended. Once it has exited, what it wrote is still read; a pipe
+  // that another process keeps open is given up after a short while.
+  void readUntilExit(HANDLE out, const std::function<void(std::string_view)>& onOutput) {
+    ScopedHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done.valid()) {
+      WaitForSingleObject(process_.get(), INFINITE);
+      return;
+    }
+    char buf[4096];
+    bool exited = false;
+    for (;;) {
+      OVERLAPPED ov{};
+      ov.hEvent = done.get();
+      DWORD n = 0;
+      if (ReadFile(out, buf, sizeof buf, &n, &ov)) {
+        if (n > 0 && onOutput) onOutput(std::string_view(buf, n));
+        continue;
+      }
+      if (GetLastError() != ERROR_IO_PENDING) break;  // ERROR_BROKEN_PIPE: the output has ended
+      HANDLE both[] = {done.get(), process_.get()};
+      DWORD woke = WaitForMultipleObjects(exited ? 1 : 2, both, FALSE, exited ? kDrainAfterExitMs : INFINITE);
+      if (woke == WAIT_OBJECT_0 + 1) {
+        exited = true;  // the read goes on: its end may still bring what was written last
+        woke = WaitForSingleObject(done.get(), kDrainAfterExitMs);
+      }
+      if (woke != WAIT_OBJECT_0) {
+        CancelIoEx(out, &ov);
+        GetOverlappedResult(out, &ov, &n, TRUE);  // buf and ov stay ours until the read has ended
+        break;
+      }
+      if (!GetOverlappedResult(out, &ov, &n, FALSE)) break;
+      if (n > 0 && onOutput) onOutput(std::string_view(buf, n));
+    }
+    WaitForSingleObject(process_.get(), INFINITE);
+  }
+
+  static constexpr DWORD kDrainAfterExitMs = 1000;
+
   ScopedHandle process_;
   const DWORD pid_;
   ScopedHandle input_;
@@ -130,6 +173,22 @@ Error makePipe(SECURITY_ATTRIBUTES& sa, ScopedHandle& readEnd, ScopedHandle& wri
   return Error();
 }
 
+// The output pipe: our end reads overlapped, the child's end is an ordinary
+// handle. The name is ours alone: the first instance, one instance only,
+// local clients only; the default security lets no other user write to it.
+Error makeOutputPipe(SECURITY_ATTRIBUTES& sa, ScopedHandle& readEnd, ScopedHandle& writeEnd) {
+  static std::atomic<unsigned> serial{0};
+  const std::wstring name = L"\\\\.\\pipe\\GravadorTavu-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(serial.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
+  readEnd.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                                 4096, 0, nullptr));
+  if (!readEnd.valid()) return win::lastError("CreateNamedPipeW");
+  writeEnd.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!writeEnd.valid()) return win::lastError("CreateFileW pipe");
+  return Error();
+}
+
 class windowsLauncher final : public ProcessLauncher {
  public:
   Error start(const Command& command, const ProcessIO& io, std::unique_ptr<ChildProcess>& out) override {
@@ -141,7 +200,7 @@ class windowsLauncher final : public ProcessLauncher {
     } else if (Error e = openNul(GENERIC_READ, sa, inRead)) {
       return e;
     }
-    if (Error e = makePipe(sa, outRead, outWrite, true)) return e;
+    if (Error e = makeOutputPipe(sa, outRead, outWrite)) return e;
     if (!io.combineOutput) {
       if (Error e = openNul(GENERIC_WRITE, sa, nulOut)) return e;
     }
@@ -184,7 +243,7 @@ class windowsLauncher final : public ProcessLauncher {
     outWrite.reset();
     nulOut.reset();
     out = std::make_unique<windowsChild>(std::move(process), pi.dwProcessId, std::move(inWrite), std::move(outRead),
-                                         io.onOutput);
+                                         io.onOutput, io.onExit);
     return Error();
   }
 };

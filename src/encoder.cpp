@@ -4,8 +4,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <thread>
 
 #include "device_listing.h"
 #include "env.h"
@@ -32,44 +32,47 @@ std::string exitText(int status) {
   return status == 0 ? "<nil>" : "exit status " + std::to_string(static_cast<uint32_t>(status));
 }
 
-// The exit of one child, handed from the task that waits for it to the task
+// The exit of one child, handed from the child's reader task to the task
 // that watches it.
 struct exitSlot {
   std::mutex mu;
   std::condition_variable cv;
   bool exited = false;
   int status = 0;
+
+  // The child's exit callback: fills the slot, then calls then.
+  std::function<void(int)> filler(std::function<void()> then = {}) {
+    return [this, then = std::move(then)](int exitStatus) {
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        exited = true;
+        status = exitStatus;
+      }
+      cv.notify_all();
+      if (then) then();
+    };
+  }
 };
 
-// Waits for the child on a task of its own and fills the slot; the owner
-// kills the child (when it may still run) and joins the task on every way out.
-class waiter {
+// Ends the child (when it may still run) and takes its exit on every way out,
+// before the slot that its reader task fills is gone.
+class ender {
  public:
-  waiter(ChildProcess& child, exitSlot& slot, std::function<void()> onExit)
-      : child_(child), thread_([&child, &slot, onExit = std::move(onExit)] {
-          const int status = child.wait();
-          {
-            std::lock_guard<std::mutex> lock(slot.mu);
-            slot.exited = true;
-            slot.status = status;
-          }
-          slot.cv.notify_all();
-          if (onExit) onExit();
-        }) {}
-  ~waiter() { finish(); }
-  waiter(const waiter&) = delete;
-  waiter& operator=(const waiter&) = delete;
+  explicit ender(std::unique_ptr<ChildProcess>& child) : child_(child) {}
+  ~ender() { finish(); }
+  ender(const ender&) = delete;
+  ender& operator=(const ender&) = delete;
 
-  // Kills the child and waits until the waiting task has ended.
   void finish() {
-    if (!thread_.joinable()) return;
-    child_.kill();
-    thread_.join();
+    if (!child_ || done_) return;
+    child_->kill();
+    child_->wait();
+    done_ = true;
   }
 
  private:
-  ChildProcess& child_;
-  std::thread thread_;
+  std::unique_ptr<ChildProcess>& child_;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -105,18 +108,24 @@ std::vector<std::string> ffmpegArgs(const Settings& settings, const std::string&
   // some 15 %; four reference frames and a finer motion search (subme 4),
   // for windows and carets that come back where they were; CRF 33, as
   // without the lookahead's macroblock tree CRF 32 gives a better picture
-  // than before at a higher cost; and keyframes nearer the other frames'
-  // quality (ipratio 1.2 instead of 1.4), as on a still screen, the usual
-  // case, the keyframe every minute is most of the file.
+  // than before at a higher cost; keyframes nearer the other frames' quality
+  // (ipratio 1.15 instead of 1.4), as on a still screen, the usual case, the
+  // keyframe every minute is most of the file; and the run's first frame at
+  // CRF 24: without a lookahead it would come out coarse, and the frames after
+  // it would then spend some 30 KB refining the same still picture.
   args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "33", "-refs", "4",
-                           "-x264-params", "subme=4:ipratio=1.2", "-pix_fmt", "yuv420p", "-threads", "1"});
+                           "-x264-params", "subme=4:ipratio=1.15:zones=0,0,crf=24", "-pix_fmt", "yuv420p",
+                           "-threads", "1"});
   args.insert(args.end(), {"-force_key_frames", "expr:gte(t,n_forced*60)"});
   args.insert(args.end(), {"-flush_packets", "1"});
   // The Matroska muxer writes a cluster to the file only when it closes it,
   // by default after 5 s; at most half a second per cluster keeps the frames
-  // held in memory to about one second at any frame rate.
+  // held in memory to about one second at any frame rate. With a cluster
+  // every frame or two, the checksum the muxer adds to each would be some 1 %
+  // of a still screen's file; a damaged cluster is told by its frames anyway.
   args.insert(args.end(),
-              {"-f", "segment", "-segment_format_options", "flush_packets=1:cluster_time_limit=500", "-segment_time",
+              {"-f", "segment", "-segment_format_options", "flush_packets=1:cluster_time_limit=500:write_crc32=0",
+               "-segment_time",
                std::to_string(settings.SegmentMinutes * 60), "-reset_timestamps", "1", "-strftime", "1"});
   // The encoder expands the % sequences at the start of every segment.
   args.push_back(joinPath(folder, userName + " %Y-%m-%d %H-%M-%S.mkv"));
@@ -200,22 +209,23 @@ RunOutcome FFmpegRunner::runFFmpeg(Recorder& recorder, const std::string& device
     }
   }
 
-  std::unique_ptr<ChildProcess> child;
+  RecorderSignals& signals = recorder.signals();
+  Clock& clock = recorder.clock();
+  exitSlot slot;
+  io.onExit = slot.filler([&signals] { signals.poke(); });
+  std::unique_ptr<ChildProcess> child;  // after the slot, which its reader task fills
   if (Error e = launcher_.start(command, io, child)) return RunOutcome{false, e};
 
   // From here every way out leaves recording false, after the child has
-  // exited and its waiting task has ended (members end in reverse order).
+  // exited and its reader task has ended (objects end in reverse order).
   recorder.setRecording(true);
   struct recordingFlag {
     Recorder& r;
     ~recordingFlag() { r.setRecording(false); }
   } flag{recorder};
+  ender wait(child);
   logf("gravando (microfone: {})", quoted(device));
 
-  RecorderSignals& signals = recorder.signals();
-  Clock& clock = recorder.clock();
-  exitSlot slot;
-  waiter wait(*child, slot, [&signals] { signals.poke(); });
   auto exited = [&slot] {
     std::lock_guard<std::mutex> lock(slot.mu);
     return slot.exited;
@@ -299,11 +309,12 @@ std::string FFmpegRunner::findMicrophone(const std::string& ffmpeg) {
   };
   const Command command =
       hideWindow(Command{ffmpeg, {"-hide_banner", "-list_devices", "true", "-f", "dshow", "-i", "dummy"}, false});
+  exitSlot slot;
+  io.onExit = slot.filler();
   std::unique_ptr<ChildProcess> child;
+  ender wait(child);
   // A tool that cannot run lists nothing; its exit status does not matter.
   if (!launcher_.start(command, io, child)) {
-    exitSlot slot;
-    waiter wait(*child, slot, nullptr);
     {
       std::unique_lock<std::mutex> lock(slot.mu);
       clock_.waitFor(lock, slot.cv, kListingLimit, [&slot] { return slot.exited; });

@@ -179,9 +179,39 @@ void WindowsPlatform::openFolder(const std::string& path) {
   }
 }
 
+namespace {
+
+// COM on the calling task for as long as this lives. ole32 is loaded here,
+// on first use, and not at the program's start: it and what it loads cost
+// some 0.7 MiB in every process that imports it, for a call that only the
+// report's button makes.
+class comForThisTask {
+ public:
+  comForThisTask() {
+    const HMODULE ole32 = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (ole32 == nullptr) return;  // the shell then works without it, or tells why
+    auto init = reinterpret_cast<HRESULT(WINAPI*)(LPVOID, DWORD)>(
+        reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitializeEx")));
+    uninit_ = reinterpret_cast<void(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(ole32, "CoUninitialize")));
+    if (init == nullptr || uninit_ == nullptr) return;
+    initialised_ = SUCCEEDED(init(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  }
+  ~comForThisTask() {
+    if (initialised_) uninit_();
+  }
+  comForThisTask(const comForThisTask&) = delete;
+  comForThisTask& operator=(const comForThisTask&) = delete;
+
+ private:
+  void(WINAPI* uninit_)() = nullptr;
+  bool initialised_ = false;
+};
+
+}  // namespace
+
 Error WindowsPlatform::openInBrowser(const std::string& path) {
   // The shell may hand the file to COM objects on the calling task.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const comForThisTask com;
   const std::wstring file = win::wide(path);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -193,7 +223,6 @@ Error WindowsPlatform::openInBrowser(const std::string& path) {
   info.nShow = SW_SHOWNORMAL;
   Error result;
   if (!ShellExecuteExW(&info)) result = win::lastError("ShellExecuteExW " + path);
-  if (SUCCEEDED(com)) CoUninitialize();
   return result;
 }
 

@@ -6,6 +6,9 @@
 //   GT_FAKE_STDERR     then print this text and a line feed on the error output
 //   GT_FAKE_ARGS_FILE  then write the arguments received, one per line (UTF-8)
 //   GT_FAKE_EXIT       exit at once with this status (after the lines above)
+//   GT_FAKE_HEIR       "1" (Windows): before that exit, start a hidden copy of
+//                      this program that holds the error output open for
+//                      GT_FAKE_LIFE seconds, as a process that inherited it would
 //   GT_FAKE_Q          "ignore": take no notice of q (the default exits 0 on q)
 //   GT_FAKE_MKV        "grow": keep appending to the file of the output pattern
 //                      (the last argument, % sequences expanded) every 100 ms;
@@ -192,6 +195,30 @@ const char* kDefaultDevices =
 
 }  // namespace
 
+#ifdef _WIN32
+// A copy of this program that inherits the error output and only waits: its
+// own GT_FAKE_EXIT and GT_FAKE_HEIR are cleared, its input is none.
+void startHeir() {
+  SetEnvironmentVariableW(L"GT_FAKE_EXIT", nullptr);
+  SetEnvironmentVariableW(L"GT_FAKE_HEIR", nullptr);
+  SetEnvironmentVariableW(L"GT_FAKE_Q", L"ignore");
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nullptr;
+  si.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+#endif
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
@@ -231,6 +258,9 @@ int main(int argc, char** argv) {
   if (listing) return 1;
   // Taken as unsigned, so that a Windows status such as 3221225477 fits.
   if (const std::string status = env("GT_FAKE_EXIT"); !status.empty()) {
+#ifdef _WIN32
+    if (env("GT_FAKE_HEIR") == "1") startHeir();
+#endif
     return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));
   }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "child_process.h"
@@ -93,6 +96,44 @@ TEST(EncoderProcess, WriteAfterTheChildEndedFailsQuietly) {
   child->kill();
   child->wait();
   EXPECT_TRUE(child->writeInput("q"));
+}
+
+// The exit is told with the whole output read before it, and also while a
+// process that inherited the output (the stand-in's heir) still holds it open.
+TEST(EncoderProcess, ExitIsToldAfterTheOutputEvenWhileAnotherProcessHoldsIt) {
+  for (const char* heir : {"", "1"}) {
+    test::setEnv("GT_FAKE_STDERR", "last words");
+    test::setEnv("GT_FAKE_EXIT", "7");
+    test::setEnv("GT_FAKE_HEIR", heir);
+    test::setEnv("GT_FAKE_LIFE", "30");
+    std::mutex mu;
+    std::condition_variable told;
+    std::string output, outputAtExit;
+    std::optional<int> status;
+    ProcessIO io;
+    io.onOutput = [&](std::string_view bytes) {
+      std::lock_guard<std::mutex> lock(mu);
+      output.append(bytes);
+    };
+    io.onExit = [&](int s) {
+      std::lock_guard<std::mutex> lock(mu);
+      status = s;
+      outputAtExit = output;
+      told.notify_all();
+    };
+    std::unique_ptr<ChildProcess> child;
+    const Error e = systemLauncher().start(hideWindow(Command{fakeEncoderPath(), {}, false}), io, child);
+    for (const char* name : {"GT_FAKE_STDERR", "GT_FAKE_EXIT", "GT_FAKE_HEIR", "GT_FAKE_LIFE"}) test::setEnv(name, "");
+    ASSERT_FALSE(e) << e.message();
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      // Well before the heir's 30 s: the exit does not wait for the end of the output.
+      EXPECT_TRUE(told.wait_for(lock, std::chrono::seconds(10), [&] { return status.has_value(); })) << heir;
+      EXPECT_EQ(status, std::optional<int>(7)) << heir;
+      EXPECT_NE(outputAtExit.find("last words"), std::string::npos) << heir;
+    }
+    EXPECT_EQ(child->wait(), 7);
+  }
 }
 
 // The real encoder, when GT_REAL_FFMPEG names it: a few seconds of the
