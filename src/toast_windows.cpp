@@ -1,6 +1,5 @@
 #include "toast_windows.h"
 
-#include <thread>
 #include <memory>
 #include <vector>
 
@@ -41,87 +40,82 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(space) - first + 1);
 }
 
-// Runs PowerShell hidden to its end, its output and errors collected in one
-// buffer, through the same launcher as the encoder (its own three handles and
-// nothing else of ours are inherited). exitCode is set when it ran.
-Error runPowerShell(const std::vector<std::string>& args, std::string& output, DWORD& exitCode, ToastRun* run) {
-  std::wstring program;
-  if (Error e = findOnPath(L"powershell.exe", program)) return e;
-  ProcessIO io;
-  io.combineOutput = true;
-  io.onOutput = [&output](std::string_view bytes) { output.append(bytes); };
-  std::unique_ptr<ChildProcess> child;
-  if (Error e = systemLauncher().start(hideWindow(Command{win::narrow(program), args}), io, child)) return e;
-  if (run != nullptr && !run->attach(child.get())) child->kill();  // cancelled while it started
-  exitCode = static_cast<DWORD>(child->wait());
-  if (run != nullptr) run->attach(nullptr);
-  return Error();
-}
-
 }  // namespace
 
-void ToastRun::cancel() {
-  std::lock_guard<std::mutex> lock(mu_);
-  cancelled_ = true;
-  if (child_ != nullptr) child_->kill();
+void startToast(const std::string& title, const std::string& body, std::unique_ptr<ChildProcess>& child,
+                std::function<void()> onEnd) {
+  std::wstring program;
+  if (Error e = findOnPath(L"powershell.exe", program)) {
+    logf("notificação falhou: {} ", e.message());
+    return;
+  }
+  // Its output and errors in one buffer, which only the child's reader task
+  // touches; the same launcher as the encoder's (its own three handles and
+  // nothing else of ours are inherited).
+  auto output = std::make_shared<std::string>();
+  ProcessIO io;
+  io.combineOutput = true;
+  io.onOutput = [output](std::string_view bytes) { output->append(bytes); };
+  io.onExit = [output, onEnd = std::move(onEnd)](int status) {
+    if (status != 0) {
+      logf("notificação falhou: exit status {} {}", static_cast<DWORD>(status), trimmed(toValidUtf8(*output)));
+    }
+    if (onEnd) onEnd();
+  };
+  if (Error e = systemLauncher().start(hideWindow(Command{win::narrow(program), toastArguments(title, body)}), io,
+                                       child)) {
+    logf("notificação falhou: {} ", e.message());
+  }
 }
 
-bool ToastRun::attach(ChildProcess* child) {
-  std::lock_guard<std::mutex> lock(mu_);
-  child_ = cancelled_ ? nullptr : child;
-  return !cancelled_;
-}
-
-void runToast(const std::string& title, const std::string& body, ToastRun* run) {
-  std::string output;
-  DWORD exitCode = 0;
-  Error error = runPowerShell(toastArguments(title, body), output, exitCode, run);
-  if (!error && exitCode != 0) error = Error("exit status " + std::to_string(exitCode), static_cast<int>(exitCode));
-  if (error) logf("notificação falhou: {} {}", error.message(), trimmed(toValidUtf8(output)));
+void runToast(const std::string& title, const std::string& body) {
+  std::unique_ptr<ChildProcess> child;
+  startToast(title, body, child, {});
+  if (child) child->wait();
 }
 
 void ToastTasks::raise(const std::string& title, const std::string& body) {
+  // Held while it starts, so that a quick end finds the toast in the list.
   std::lock_guard<std::mutex> lock(mu_);
-  joinEnded();
-  auto t = std::make_unique<task>();
-  task* self = t.get();
-  self->thread = std::thread([this, self, title, body] {
-    runToast(title, body, &self->run);
+  forgetEnded();
+  auto t = std::make_unique<toast>();
+  toast* self = t.get();
+  startToast(title, body, t->child, [this, self] {
     {
       std::lock_guard<std::mutex> ending(mu_);
       self->ended = true;
     }
     ended_.notify_all();
   });
-  tasks_.push_back(std::move(t));
+  if (t->child) toasts_.push_back(std::move(t));
 }
 
-void ToastTasks::joinEnded() {
-  for (auto it = tasks_.begin(); it != tasks_.end();) {
+void ToastTasks::forgetEnded() {
+  for (auto it = toasts_.begin(); it != toasts_.end();) {
     if (!(*it)->ended) {
       ++it;
       continue;
     }
-    (*it)->thread.join();  // it has only the return left
-    it = tasks_.erase(it);
+    (*it)->child->wait();  // its reader task has only the return left
+    it = toasts_.erase(it);
   }
 }
 
 void ToastTasks::finish() {
-  std::list<std::unique_ptr<task>> all;
+  std::list<std::unique_ptr<toast>> all;
   {
     std::unique_lock<std::mutex> lock(mu_);
     auto allEnded = [this] {
-      for (const auto& t : tasks_) {
+      for (const auto& t : toasts_) {
         if (!t->ended) return false;
       }
       return true;
     };
     if (!allEnded()) clock_.waitFor(lock, ended_, kToastEndWait, allEnded);
-    all.swap(tasks_);
+    all.swap(toasts_);
   }
-  for (const auto& t : all) t->run.cancel();
-  for (const auto& t : all) t->thread.join();
+  for (const auto& t : all) t->child->kill();  // nothing happens to one that has ended
+  for (const auto& t : all) t->child->wait();
 }
 
 }  // namespace gt

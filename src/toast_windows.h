@@ -1,43 +1,33 @@
 // Toasts through Windows PowerShell: the program has no binding of its own to
 // the notification runtime, so each toast is a short script run by a hidden
-// powershell.exe on a task of its own.
+// powershell.exe, watched by the reader task of that child alone.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "child_process.h"
 #include "clock.h"
 
 namespace gt {
 
-class ChildProcess;
+// Starts PowerShell with the toast's script and returns; child is set when it
+// started. Its end is taken on the child's reader task: a failure is logged
+// ("notificação falhou: ..."), then onEnd runs. A failure to start is logged
+// here.
+void startToast(const std::string& title, const std::string& body, std::unique_ptr<ChildProcess>& child,
+                std::function<void()> onEnd);
 
-// What the owner of a toast's task may do to it while it runs: end its
-// PowerShell.
-class ToastRun {
- public:
-  // Ends the script host now, or as soon as it starts.
-  void cancel();
-  // For runToast: hands in the child it waits for (null once it ended);
-  // false when the toast was cancelled, and then the child is not kept.
-  bool attach(ChildProcess* child);
+// startToast, then waits for PowerShell to end.
+void runToast(const std::string& title, const std::string& body);
 
- private:
-  std::mutex mu_;
-  ChildProcess* child_ = nullptr;
-  bool cancelled_ = false;
-};
-
-// Runs PowerShell with the toast's script to its end and logs a failure
-// ("notificação falhou: ..."). Blocks; ToastTasks is the caller-facing form.
-void runToast(const std::string& title, const std::string& body, ToastRun* run = nullptr);
-
-// The toasts' tasks, one per toast. Raising never waits for PowerShell; the
-// owner ends them all before what they use (the log) is gone.
+// The toasts whose PowerShell still runs. Raising never waits for PowerShell
+// and starts no task of its own; the owner ends them all before what they use
+// (the log) is gone.
 class ToastTasks {
  public:
   explicit ToastTasks(Clock& clock) : clock_(clock) {}
@@ -45,24 +35,23 @@ class ToastTasks {
   ToastTasks(const ToastTasks&) = delete;
   ToastTasks& operator=(const ToastTasks&) = delete;
 
-  // Starts runToast on a task of its own and returns at once.
+  // Starts the toast and returns at once.
   void raise(const std::string& title, const std::string& body);
   // Gives the toasts still running up to 3 s to end, then ends their
-  // PowerShell, and waits for every task.
+  // PowerShell, and waits until each one's end has been taken.
   void finish();
 
  private:
-  struct task {
-    std::thread thread;
-    ToastRun run;
+  struct toast {
+    std::unique_ptr<ChildProcess> child;
     bool ended = false;  // under mu_
   };
-  void joinEnded();
+  void forgetEnded();
 
   Clock& clock_;
   std::mutex mu_;
   std::condition_variable ended_;
-  std::list<std::unique_ptr<task>> tasks_;
+  std::list<std::unique_ptr<toast>> toasts_;
 };
 
 inline constexpr Duration kToastEndWait = std::chrono::seconds(3);

@@ -100,7 +100,7 @@ TEST_F(Toast, ShowNotificationNeverWaitsForPowerShell) {
   const auto start = std::chrono::steady_clock::now();
   platform.showNotification("Voltou a gravar", "corpo");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  // The toast's own task finishes later.
+  // PowerShell finishes later.
   for (int i = 0; i < 300 && readFile(out_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(readFile(out_), toastScript("Voltou a gravar", "corpo"));
 }
