@@ -52,36 +52,32 @@ void showIf(TrayHost& tray, MenuItem item, bool shown) {
   }
 }
 
-// The menu-click task: each action runs to its end before the next click is
-// taken; clicks that come meanwhile are lost.
-void takeClicks(Recorder& recorder, Platform& platform, const menuItems items,
-                const std::function<void()>& showReport) {
+// One click's action, on the tray's task: each runs to its end before the
+// menu can be opened again. None waits for the encoder: the supervision loop
+// acts on the change.
+void takeClick(Recorder& recorder, Platform& platform, const menuItems& items, const std::function<void()>& showReport,
+               MenuItem item) {
   TrayHost& tray = platform.tray();
-  for (;;) {
-    const MenuItem item = tray.waitClick();
-    if (item == kNoItem) return;  // the tray has quit
-    if (item == items.pause15) {
-      recorder.PauseFor(std::chrono::minutes(15));
-    } else if (item == items.pause60) {
-      recorder.PauseFor(std::chrono::hours(1));
-    } else if (item == items.pauseMorning) {
-      recorder.PauseUntil(nextMorning(recorder.clock().now()));
-    } else if (item == items.turnOn) {
-      recorder.TurnOn("pelo menu");
-    } else if (item == items.turnOff) {
-      recorder.TurnOff("(desligado pela pessoa)");
-    } else if (item == items.microphone) {
-      const bool ticked = !tray.checked(items.microphone);
-      tray.setChecked(items.microphone, ticked);
-      recorder.SetMicrophone(ticked);
-    } else if (item == items.folder) {
-      platform.openFolder(recorder.folder());
-    } else if (item == items.report) {
-      if (showReport) showReport();
-    } else if (item == items.quit) {
-      tray.quit();
-      return;
-    }
+  if (item == items.pause15) {
+    recorder.PauseFor(std::chrono::minutes(15));
+  } else if (item == items.pause60) {
+    recorder.PauseFor(std::chrono::hours(1));
+  } else if (item == items.pauseMorning) {
+    recorder.PauseUntil(nextMorning(recorder.clock().now()));
+  } else if (item == items.turnOn) {
+    recorder.TurnOn("pelo menu");
+  } else if (item == items.turnOff) {
+    recorder.TurnOff("(desligado pela pessoa)");
+  } else if (item == items.microphone) {
+    const bool ticked = !tray.checked(items.microphone);
+    tray.setChecked(items.microphone, ticked);
+    recorder.SetMicrophone(ticked);
+  } else if (item == items.folder) {
+    platform.openFolder(recorder.folder());
+  } else if (item == items.report) {
+    if (showReport) showReport();
+  } else if (item == items.quit) {
+    tray.quit();
   }
 }
 
@@ -197,8 +193,10 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const st
     previous = status.state;
   });
 
-  auto owner = std::make_unique<Tray>(
-      tray, std::thread(takeClicks, std::ref(recorder), std::ref(platform), items, std::move(showReport)));
+  tray.onClick([&recorder, &platform, items, showReport = std::move(showReport)](MenuItem item) {
+    takeClick(recorder, platform, items, showReport, item);
+  });
+  auto owner = std::make_unique<Tray>(tray);
   if (startLoop) startLoop();
   return owner;
 }

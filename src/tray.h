@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "icons.h"
 #include "recorder.h"
@@ -42,30 +41,30 @@ std::string sinceText(const Time& t, const Time& now);
 // Raises the toast that a change from previous to status.state calls for, if any.
 void announceChange(State previous, const Status& status, const Time& now, Platform& platform);
 
-// Owns the menu-click task. The task ends after "Fechar o Gravador" or once
-// the tray has quit (waitClick then gives kNoItem). The destructor asks the
-// tray to quit, which changes nothing once its run loop has returned (the
-// tray quits only once), and joins the task; so the owner destroys this after
-// the run loop has returned, and a menu without its click task never stays.
+// Owns the menu's click handler, which runs on the tray's own task: the menu
+// takes no click while an action runs, and no task of the program waits for
+// clicks. The destructor takes the handler back and asks the tray to quit,
+// which changes nothing once its run loop has returned (the tray quits only
+// once); so the owner destroys this after the run loop has returned, and a
+// menu never stays without its actions.
 class Tray {
  public:
-  Tray(TrayHost& host, std::thread clicks) : host_(host), clicks_(std::move(clicks)) {}
+  explicit Tray(TrayHost& host) : host_(host) {}
   ~Tray() {
+    host_.onClick({});
     host_.quit();
-    if (clicks_.joinable()) clicks_.join();
   }
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
  private:
   TrayHost& host_;
-  std::thread clicks_;
 };
 
 // Builds the menu on the platform's tray, installs the status callback as the
-// Recorder's onStatus, starts the menu-click task and, last, calls startLoop,
+// Recorder's onStatus, installs the click handler and, last, calls startLoop,
 // which starts the supervision loop on a task of its own. showReport answers
-// "Ver o relatório de hoje"; it must not hold the click task.
+// "Ver o relatório de hoje"; it must not hold the tray's task.
 std::unique_ptr<Tray> startTray(Recorder& recorder, Platform& platform, const std::function<void()>& startLoop,
                                 std::function<void()> showReport = {});
 

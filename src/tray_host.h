@@ -2,6 +2,7 @@
 // tooltip and its menu. tray_windows.cpp is the real one; tests use a fake.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,10 @@ class TrayHost {
   virtual void setTitle(MenuItem item, const std::string& title) = 0;
   virtual bool checked(MenuItem item) = 0;
   virtual void setChecked(MenuItem item, bool ticked) = 0;
-  // Blocks until an item is clicked and returns it; kNoItem once the tray has
-  // quit. A click that comes while nobody waits is lost (no queue).
-  virtual MenuItem waitClick() = 0;
+  // Each click on an enabled item is handed to handler on the tray's own task
+  // (the one that shows the menu), which can open the menu again only once
+  // handler has returned; none after quit. An empty handler drops the clicks.
+  virtual void onClick(std::function<void(MenuItem)> handler) = 0;
   // Takes effect once: removes the icon, ends the run loop and runs the exit
   // callback.
   virtual void quit() = 0;

@@ -102,7 +102,6 @@ void WindowsTray::detach() {
   std::lock_guard<std::mutex> lock(mu_);
   window_ = nullptr;
   quit_ = true;
-  clicked_.notify_all();
 }
 
 bool WindowsTray::iconShown() { return shown_; }
@@ -289,24 +288,20 @@ bool WindowsTray::checked(MenuItem item) {
   return items_[static_cast<size_t>(item)].ticked;
 }
 
-MenuItem WindowsTray::waitClick() {
-  std::unique_lock<std::mutex> lock(mu_);
-  if (quit_) return kNoItem;
-  const uint64_t seen = clickCount_;
-  ++waiting_;
-  clicked_.wait(lock, [&] { return clickCount_ != seen || quit_; });
-  if (clickCount_ != seen) return lastClick_;  // deliverClick has counted us out
-  --waiting_;
-  return kNoItem;
+void WindowsTray::onClick(std::function<void(MenuItem)> handler) {
+  std::lock_guard<std::mutex> lock(mu_);
+  onClick_ = std::move(handler);
 }
 
 void WindowsTray::deliverClick(MenuItem item) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (waiting_ == 0) return;  // nobody waits: the click is lost
-  waiting_ = 0;
-  lastClick_ = item;
-  ++clickCount_;
-  clicked_.notify_all();
+  std::function<void(MenuItem)> handler;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (quit_) return;
+    handler = onClick_;
+  }
+  // Without the lock: the handler changes the menu.
+  if (handler) handler(item);
 }
 
 void WindowsTray::quit() {
@@ -316,7 +311,6 @@ void WindowsTray::quit() {
     if (quit_) return;
     quit_ = true;
     window = window_;
-    clicked_.notify_all();
   }
   if (window != nullptr) PostMessageW(window, kQuitMessage, 0, 0);
 }

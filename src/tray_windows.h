@@ -9,7 +9,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -67,7 +66,7 @@ class WindowsTray final : public TrayHost {
   // the tray's.
   bool handleMessage(UINT msg, WPARAM wparam, LPARAM lparam);
   // On the loop's task after the loop has ended: removes the icon if it is
-  // still there and releases every waitClick.
+  // still there; no click is handed over after it.
   void detach();
   // Whether the shell holds our icon now.
   bool iconShown();
@@ -83,11 +82,11 @@ class WindowsTray final : public TrayHost {
   void setTitle(MenuItem item, const std::string& title) override;
   bool checked(MenuItem item) override;
   void setChecked(MenuItem item, bool ticked) override;
-  MenuItem waitClick() override;
+  void onClick(std::function<void(MenuItem)> handler) override;
   void quit() override;
 
-  // Hands a click to the tasks waiting in waitClick at this moment; lost when
-  // none waits. The menu calls it; tests may too.
+  // Hands a click to the handler on the calling task, unless the tray has
+  // quit. The menu calls it; tests may too.
   void deliverClick(MenuItem item);
 
   // What talks to the shell: Shell_NotifyIconW, unless a test hands in its
@@ -114,16 +113,12 @@ class WindowsTray final : public TrayHost {
   void openMenu();
 
   std::mutex mu_;
-  std::condition_variable clicked_;
   HWND window_ = nullptr;
   std::vector<entry> items_;
   ScopedIcon icon_;
   std::wstring tooltip_;
   bool quit_ = false;
-  // Clicks: a click reaches only the readers that wait when it comes.
-  int waiting_ = 0;
-  uint64_t clickCount_ = 0;
-  MenuItem lastClick_ = kNoItem;
+  std::function<void(MenuItem)> onClick_;
 
   // Written by the loop's task alone.
   UINT taskbarCreated_ = 0;

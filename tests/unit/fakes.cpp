@@ -290,37 +290,32 @@ void FakeTray::setChecked(MenuItem item, bool ticked) {
   items_.at(static_cast<size_t>(item)).ticked = ticked;
 }
 
-MenuItem FakeTray::waitClick() {
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return !clicks_.empty() || quits_ > 0; });
-  if (clicks_.empty()) return kNoItem;
-  const MenuItem item = clicks_.front();
-  clicks_.pop_front();
-  cv_.notify_all();
-  return item;
+void FakeTray::onClick(std::function<void(MenuItem)> handler) {
+  std::lock_guard<std::mutex> lock(mu_);
+  onClick_ = std::move(handler);
 }
 
 void FakeTray::quit() {
   std::lock_guard<std::mutex> lock(mu_);
   ++quits_;
-  cv_.notify_all();
 }
 
 void FakeTray::click(const std::string& title) {
-  std::lock_guard<std::mutex> lock(mu_);
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].title == title) {
-      clicks_.push_back(static_cast<MenuItem>(i));
-      cv_.notify_all();
+  std::function<void(MenuItem)> handler;
+  MenuItem item = kNoItem;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < items_.size() && item == kNoItem; ++i) {
+      if (items_[i].title == title) item = static_cast<MenuItem>(i);
+    }
+    if (item == kNoItem) {
+      ADD_FAILURE() << "no menu item " << title;
       return;
     }
+    if (quits_ > 0) return;
+    handler = onClick_;
   }
-  ADD_FAILURE() << "no menu item " << title;
-}
-
-bool FakeTray::clicksTaken() {
-  std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, std::chrono::seconds(10), [this] { return clicks_.empty(); });
+  if (handler) handler(item);
 }
 
 FakeTray::Item FakeTray::item(const std::string& title) {

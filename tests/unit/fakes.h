@@ -67,13 +67,12 @@ class FakeTray final : public TrayHost {
   void setTitle(MenuItem item, const std::string& title) override;
   bool checked(MenuItem item) override;
   void setChecked(MenuItem item, bool ticked) override;
-  MenuItem waitClick() override;
+  void onClick(std::function<void(MenuItem)> handler) override;
   void quit() override;
 
-  // Queues a click on the item with this title; waitClick hands it out.
+  // A click on the item with this title, handed to the handler on the
+  // calling task as the tray's task would; dropped after quit.
   void click(const std::string& title);
-  // Waits (real time, bounded) until every queued click was taken.
-  bool clicksTaken();
   Item item(const std::string& title);
   std::vector<Item> items();
   std::string icon();
@@ -84,7 +83,7 @@ class FakeTray final : public TrayHost {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Item> items_;
-  std::deque<MenuItem> clicks_;
+  std::function<void(MenuItem)> onClick_;
   std::string icon_, tooltip_;
   int quits_ = 0;
 };

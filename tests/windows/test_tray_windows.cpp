@@ -147,22 +147,21 @@ TEST(WindowsTrayIcon, EveryIconLoadsAtTheSizesTheShellAsksFor) {
   EXPECT_EQ(iconFromIco(iconBytes(Icon::Off).substr(0, 40), 16).get(), nullptr);  // cut short
 }
 
-TEST(WindowsTrayClicks, AClickReachesOnlyAReaderThatWaits) {
+TEST(WindowsTrayClicks, AClickReachesTheHandlerOnTheCallingTaskUntilQuit) {
   WindowsTray tray;
-  tray.deliverClick(1);  // nobody waits: lost
-  std::atomic<MenuItem> got{kNoItem - 1};
-  std::thread reader([&] { got = tray.waitClick(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // only real time lets the reader begin to wait
-  EXPECT_EQ(got.load(), kNoItem - 1);
+  tray.deliverClick(1);  // no handler yet: dropped
+  std::vector<MenuItem> got;
+  std::thread::id on;
+  tray.onClick([&](MenuItem item) {
+    got.push_back(item);
+    on = std::this_thread::get_id();
+  });
   tray.deliverClick(4);
-  reader.join();
-  EXPECT_EQ(got.load(), 4);
-
-  std::thread waiter([&] { got = tray.waitClick(); });
+  EXPECT_EQ(got, std::vector<MenuItem>{4});
+  EXPECT_EQ(on, std::this_thread::get_id());
   tray.quit();
-  waiter.join();
-  EXPECT_EQ(got.load(), kNoItem);
-  EXPECT_EQ(tray.waitClick(), kNoItem);
+  tray.deliverClick(5);
+  EXPECT_EQ(got, std::vector<MenuItem>{4});
 }
 
 // While the shell works on our icon, the window's task may handle messages
@@ -210,7 +209,6 @@ TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
   auto& tray = static_cast<WindowsTray&>(platform.tray());
   std::atomic<int> exits{0};
   std::atomic<bool> ready{false}, shownAtReady{false};
-  std::atomic<MenuItem> afterQuit{0};
   std::atomic<bool> done{false};
   std::thread watchdog([&] {
     for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -226,7 +224,6 @@ TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         tray.quit();
         tray.quit();  // once only
-        afterQuit = tray.waitClick();
       },
       [&] { ++exits; });
   done = true;
@@ -235,7 +232,6 @@ TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
   EXPECT_TRUE(shownAtReady);
   EXPECT_FALSE(tray.iconShown());
   EXPECT_EQ(exits.load(), 1);
-  EXPECT_EQ(afterQuit.load(), kNoItem);
 }
 
 }  // namespace
