@@ -52,10 +52,7 @@ App::~App() {
   // The Recorder lives as long as the process: while a reminder box is still
   // open its task uses it, so it is left to the end of the process then.
   if (recorder_ && recorder_->reminderOpen()) (void)recorder_.release();
-  if (signalWatcher_.joinable()) {
-    platform_.cancelTerminationWait();
-    signalWatcher_.join();
-  }
+  platform_.endTerminationHandling();
 }
 
 int App::run(const std::vector<std::string>& args) {
@@ -117,11 +114,12 @@ int App::run(const std::vector<std::string>& args) {
   reports_ =
       std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
 
-  // The tasks exist before the signal watcher starts: a termination at start
-  // makes it stop the activity journal's task, which then never runs.
+  // The tasks exist before a termination can be answered: a termination at
+  // start makes its task stop the activity journal's task, which then never
+  // runs.
   for (int i = 0; i < 2; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
   activityTask_ = tasks_[1].get();
-  signalWatcher_ = std::thread([this] {
+  platform_.onTermination([this] {
     nameThisThread("gt signals");
     stopOnSignal();
   });
@@ -198,7 +196,6 @@ void App::sessionChanged(SessionChange change) {
 }
 
 void App::stopOnSignal() {
-  if (!platform_.waitForTermination()) return;  // the process is ending by itself
   logLine("encerrado pelo sistema");
   closeApp("(app fechado pelo sistema)", platform_.terminationLimit());
   platform_.exitProcess(0);

@@ -49,7 +49,8 @@ class App {
   // process live) the close ends within it.
   void closeApp(const std::string& reason, Duration limit = Duration::max());
 
-  // Body of the signal watcher task.
+  // The answer to a termination request, on the task the platform starts for
+  // it: the orderly close within the system's limit, then the process ends.
   void stopOnSignal();
 
   // A lock, disconnect or suspension of the session, or its return. Before a
@@ -78,7 +79,6 @@ class App {
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;
   std::once_flag closed_;
-  std::thread signalWatcher_;
   // The chores (the disk keeper, the coverage summary and the daily reports)
   // and the journals.
   std::vector<std::unique_ptr<Task>> tasks_;

@@ -66,14 +66,16 @@ class Platform {
   // Raises a toast with a title and one line of body text; never waits.
   virtual void showNotification(const std::string& title, const std::string& body) = 0;
 
-  // Blocks until the process is asked to terminate (a close request, Ctrl+C,
-  // Ctrl+Break, console close): true; false once cancelTerminationWait ran,
-  // when the process ends by itself.
-  virtual bool waitForTermination() = 0;
-  virtual void cancelTerminationWait() = 0;
-  // How long the system lets the process live after the termination request
-  // that waitForTermination reported: a few seconds once a console is closed;
-  // Duration::max() when it waits for the program.
+  // Runs handler once, on a task started then, when the process is first
+  // asked to terminate (a close request, Ctrl+C, Ctrl+Break, console close),
+  // or at once for a request that came before; no task waits meanwhile.
+  virtual void onTermination(std::function<void()> handler) = 0;
+  // When the process ends by itself: after this the handler never starts,
+  // and one that started has ended. Not from the handler.
+  virtual void endTerminationHandling() = 0;
+  // How long the system lets the process live after the first termination
+  // request: a few seconds once a console is closed; Duration::max() when it
+  // waits for the program.
   virtual Duration terminationLimit() { return Duration::max(); }
   // Ends the process at once with the status.
   virtual void exitProcess(int status) = 0;

@@ -98,9 +98,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform(Clock& clock)
-    : clock_(clock),
-      terminate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      cancel_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    : clock_(clock) {
   g_platform = this;
   // Started from a console, Ctrl+C and Ctrl+Break reach the program through it.
   AttachConsole(ATTACH_PARENT_PROCESS);
@@ -315,7 +313,7 @@ void WindowsPlatform::requestTermination(Duration limit) {
   Duration current = terminationLimit_.load();
   while (limit < current && !terminationLimit_.compare_exchange_weak(current, limit)) {
   }
-  SetEvent(terminate_.get());
+  termination_.request();
 }
 
 bool WindowsPlatform::consoleEvent(DWORD event) {
@@ -336,12 +334,9 @@ bool WindowsPlatform::consoleEvent(DWORD event) {
   return true;
 }
 
-bool WindowsPlatform::waitForTermination() {
-  HANDLE events[] = {terminate_.get(), cancel_.get()};
-  return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0;
-}
+void WindowsPlatform::onTermination(std::function<void()> handler) { termination_.set(std::move(handler)); }
 
-void WindowsPlatform::cancelTerminationWait() { SetEvent(cancel_.get()); }
+void WindowsPlatform::endTerminationHandling() { termination_.end(); }
 
 void WindowsPlatform::exitProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
 

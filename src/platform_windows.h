@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform.h"
+#include "termination.h"
 #include "toast_windows.h"
 #include "tray_windows.h"
 #include "win_windows.h"
@@ -45,8 +46,8 @@ class WindowsPlatform final : public Platform {
   TrayHost& tray() override;
   void showNotification(const std::string& title, const std::string& body) override;
   void onSessionChange(std::function<void(SessionChange)> handler) override;
-  bool waitForTermination() override;
-  void cancelTerminationWait() override;
+  void onTermination(std::function<void()> handler) override;
+  void endTerminationHandling() override;
   Duration terminationLimit() override { return terminationLimit_.load(); }
   void exitProcess(int status) override;
 
@@ -65,9 +66,7 @@ class WindowsPlatform final : public Platform {
  private:
   Clock& clock_;
   ToastTasks toasts_{clock_};  // ended with the platform, while the log still stands
-  win::ScopedHandle terminate_;  // set by a close request or a console event
   std::atomic<Duration> terminationLimit_{Duration::max()};
-  win::ScopedHandle cancel_;     // set when the process ends by itself
   HWND window_ = nullptr;
   WindowsTray tray_;
   std::function<void()> onExit_;
@@ -75,6 +74,8 @@ class WindowsPlatform final : public Platform {
   std::function<void(SessionChange)> onSession_;
   bool sessionNotices_ = false;  // registered for the session's notices
   int sessionRetries_ = 0;
+  // Last: ended first, as its handler uses the rest.
+  TerminationTask termination_;
 };
 
 }  // namespace gt

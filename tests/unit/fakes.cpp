@@ -377,18 +377,6 @@ void FakePlatform::runTray(std::function<void()> onReady, std::function<void()> 
   fakeTray.quit();  // the loop has ended: nobody clicks any more
 }
 
-bool FakePlatform::waitForTermination() {
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return terminated_ || cancelled_; });
-  return terminated_;
-}
-
-void FakePlatform::cancelTerminationWait() {
-  std::lock_guard<std::mutex> lock(mu_);
-  cancelled_ = true;
-  cv_.notify_all();
-}
-
 size_t FakePlatform::waitBoxes(size_t n) {
   for (int i = 0; i < 2000; ++i) {
     {
@@ -403,9 +391,7 @@ size_t FakePlatform::waitBoxes(size_t n) {
 
 void FakePlatform::terminate(Duration limit) {
   limit_ = limit;
-  std::lock_guard<std::mutex> lock(mu_);
-  terminated_ = true;
-  cv_.notify_all();
+  termination_.request();
 }
 
 LogCapture::LogCapture() {

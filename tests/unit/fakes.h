@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "platform.h"
+#include "termination.h"
 
 namespace gt::test {
 
@@ -161,8 +162,8 @@ class FakePlatform final : public Platform {
   FakeTray fakeTray;
   FakeProbes fakeProbes;
   std::vector<std::pair<std::string, std::string>> notifications();
-  bool waitForTermination() override;
-  void cancelTerminationWait() override;
+  void onTermination(std::function<void()> handler) override { termination_.set(std::move(handler)); }
+  void endTerminationHandling() override { termination_.end(); }
   Duration terminationLimit() override { return limit_.load(); }
   void exitProcess(int status) override { exitStatus = status; }
 
@@ -195,9 +196,8 @@ class FakePlatform final : public Platform {
   std::condition_variable cv_;
   std::vector<std::pair<std::string, std::string>> notifications_;
   std::vector<std::string> browsed_;
-  bool terminated_ = false;
-  bool cancelled_ = false;
   std::atomic<Duration> limit_{Duration::max()};
+  TerminationTask termination_;  // last: ended first, as its handler uses the rest
 };
 
 // Captures log lines for a test's lifetime.

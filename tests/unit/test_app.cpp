@@ -417,7 +417,7 @@ namespace {
 // A termination at start reaches the activity journal's task before that
 // task has started: it never runs, and the closing line stays the last.
 TEST_F(Start, TerminationDuringStartClosesBeforeTheJournalRuns) {
-  platform.terminate();  // the signal watcher closes as soon as it starts
+  platform.terminate();  // answered as soon as the program takes terminations
   platform.beforeProbes = [&] {
     // Start-up, between the watcher's start and the journals': the close runs to its end.
     ClockRunner time(clock);

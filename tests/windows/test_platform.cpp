@@ -80,28 +80,45 @@ TEST(WindowsPlatform, AClosedConsoleGivesTheCloseFourSecondsAndTheHandlerWaitsUn
   for (const DWORD event : {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_LOGOFF_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}}) {
     test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
     WindowsPlatform p(clock);
+    std::atomic<int> answered{0};
+    std::atomic<Duration> limitSeen{Duration::zero()};
+    p.onTermination([&] {
+      limitSeen = p.terminationLimit();
+      ++answered;
+    });
     std::atomic<bool> handled{false};
     std::thread handler([&] { handled = p.consoleEvent(event); });
-    EXPECT_TRUE(p.waitForTermination());
-    EXPECT_EQ(p.terminationLimit(), std::chrono::seconds(4));
     EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(std::chrono::milliseconds(4500)));
     handler.join();
     EXPECT_TRUE(handled);
+    p.endTerminationHandling();
+    EXPECT_EQ(answered.load(), 1);
+    EXPECT_EQ(limitSeen.load(), std::chrono::seconds(4));
   }
   test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
   WindowsPlatform p(clock);
+  std::atomic<int> answered{0};
+  p.onTermination([&] { ++answered; });
   EXPECT_TRUE(p.consoleEvent(CTRL_C_EVENT));  // returns at once: no simulated time passes
-  EXPECT_TRUE(p.waitForTermination());
+  p.endTerminationHandling();
+  EXPECT_EQ(answered.load(), 1);
   EXPECT_EQ(p.terminationLimit(), Duration::max());
 }
 
-TEST(WindowsPlatform, TerminationWaitCanBeCancelled) {
+// A request that came before the program took terminations is answered once
+// it does; after the end, none is.
+TEST(WindowsPlatform, TerminationBeforeTheHandlerIsAnsweredAndNoneAfterTheEnd) {
+  std::atomic<int> answered{0};
   WindowsPlatform p;
-  p.cancelTerminationWait();
-  EXPECT_FALSE(p.waitForTermination());
+  p.requestTermination();
+  p.onTermination([&] { ++answered; });
+  p.endTerminationHandling();
+  EXPECT_EQ(answered.load(), 1);
   WindowsPlatform q;
+  q.onTermination([&] { ++answered; });
+  q.endTerminationHandling();
   q.requestTermination();
-  EXPECT_TRUE(q.waitForTermination());
+  EXPECT_EQ(answered.load(), 1);
 }
 
 }  // namespace
