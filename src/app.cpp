@@ -117,8 +117,8 @@ int App::run(const std::vector<std::string>& args) {
   // The tasks exist before a termination can be answered: a termination at
   // start makes its task stop the activity journal's task, which then never
   // runs.
-  for (int i = 0; i < 2; ++i) tasks_.push_back(std::make_unique<Task>(clock_));
-  activityTask_ = tasks_[1].get();
+  tasks_.push_back(std::make_unique<Task>(clock_));
+  activityTask_ = tasks_[0].get();
   platform_.onTermination([this] {
     nameThisThread("gt signals");
     stopOnSignal();
@@ -145,18 +145,18 @@ void App::startTasks(const Settings& settings) {
   Recorder& recorder = *recorder_;
   InputProbes& probes = platform_.probes();
   const std::string folder = settings.Folder;
+  // The chores (the disk keeper, the coverage summary and the daily reports'
+  // watch) run between the journals' passes and looks, on the same task:
+  // each thread costs memory.
   tasks_[0]->start(
-      [&recorder, settings, folder, reports = reports_.get()](Task& t) {
+      [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get()](Task& t) {
         Chores chores(t);
         keepDiskInCheck(chores, recorder, settings, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
-        chores.run();
+        keepJournals(recorder, activity, folder, probes, t, &chores);
       },
-      "gt chores");
-  tasks_[1]->start([&recorder, &probes, activity = activity_,
-                    folder](Task& t) { keepJournals(recorder, activity, folder, probes, t); },
-                   "gt journals");
+      "gt journals");
 }
 
 void App::startTrayAndLoop() {

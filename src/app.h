@@ -79,8 +79,8 @@ class App {
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;
   std::once_flag closed_;
-  // The chores (the disk keeper, the coverage summary and the daily reports)
-  // and the journals.
+  // The journals' task, which also runs the chores (the disk keeper, the
+  // coverage summary and the daily reports' watch).
   std::vector<std::unique_ptr<Task>> tasks_;
   Task* activityTask_ = nullptr;  // one of tasks_: the journals'
 };

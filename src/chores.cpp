@@ -15,24 +15,28 @@ void Chores::every(Duration period, bool atOnce, std::function<void()> job) {
   jobs_.push_back(Job{period, atOnce ? now : now + period, std::move(job)});
 }
 
+Duration Chores::runDue() {
+  Clock& clock = task_.clock();
+  for (Job& j : jobs_) {
+    if (j.next > clock.monotonic()) continue;
+    if (task_.stopping()) break;  // a stop asked for during the job before
+    j.run();
+    const Duration now = clock.monotonic();
+    while (j.next <= now) j.next += j.period;
+  }
+  Duration next = Duration::max();
+  for (const Job& j : jobs_) next = std::min(next, j.next);
+  return next;
+}
+
 void Chores::run() {
   Clock& clock = task_.clock();
   for (;;) {
-    for (Job& j : jobs_) {
-      if (j.next > clock.monotonic()) continue;
-      if (task_.stopping()) return;  // a stop asked for during the job before
-      j.run();
-      const Duration now = clock.monotonic();
-      while (j.next <= now) j.next += j.period;
-    }
-    if (jobs_.empty()) {
-      if (!task_.sleep(std::chrono::hours(24))) return;
-      continue;
-    }
-    Duration next = jobs_.front().next;
-    for (const Job& j : jobs_) next = std::min(next, j.next);
+    const Duration next = runDue();
+    if (task_.stopping()) return;
     const Duration now = clock.monotonic();
-    if (next > now && !task_.sleep(next - now)) return;
+    const Duration wait = next == Duration::max() ? std::chrono::hours(24) : next - now;
+    if (wait > Duration::zero() && !task_.sleep(wait)) return;
     if (task_.stopping()) return;
   }
 }

@@ -1,6 +1,7 @@
 // The program's jobs that come round on a period (the disk check, the
 // coverage minute, the daily report's watch) on one task: each its own
-// period, one thread for all.
+// period, one thread for all. The task may have work of its own: it then
+// calls runDue between its own and sleeps no longer than it says.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,9 @@ class Chores {
   void every(Duration period, bool atOnce, std::function<void()> job);
   // Runs the jobs as they come due until the task is asked to stop.
   void run();
+  // Runs each job that is due now, once, unless the task is asked to stop;
+  // returns when the next one is due (Duration::max() with none).
+  Duration runDue();
   Clock& clock();
 
  private:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "chores.h"
 #include "env.h"
 #include "input.h"
 #include "log.h"
@@ -13,7 +14,7 @@
 namespace gt {
 
 void keepJournals(Recorder& recorder, const ActivityLog& activity, const std::string& folder, InputProbes& probes,
-                  Task& task) {
+                  Task& task, Chores* chores) {
   Clock& clock = task.clock();
   ActivityJournal windows(activity, clock, probes);
   windows.open();
@@ -29,6 +30,8 @@ void keepJournals(Recorder& recorder, const ActivityLog& activity, const std::st
   std::vector<MouseEvent> events;
   Duration nextPass = clock.monotonic();
   Duration nextLook = nextPass;
+  Duration nextChore = Duration::max();
+  bool choresSeen = false;
   while (!task.stopping()) {
     // A pass and a look due at the same moment share one wakeup: both are
     // timed from the same reading of the clock.
@@ -49,8 +52,15 @@ void keepJournals(Recorder& recorder, const ActivityLog& activity, const std::st
       acted = true;
     }
     if (acted) continue;
+    // After the journals' own work, so that a chore holds them least; the
+    // first time for the jobs due at once.
+    if (chores != nullptr && (!choresSeen || now >= nextChore)) {
+      nextChore = chores->runDue();
+      choresSeen = true;
+      continue;
+    }
     events.clear();
-    watch->wait(std::min(nextPass, nextLook) - now, events);
+    watch->wait(std::min({nextPass, nextLook, nextChore}) - now, events);
     if (!events.empty()) input.mouse(events, recorder.IsRecording());
   }
   task.setInterrupt(nullptr);  // before the watch goes

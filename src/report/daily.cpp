@@ -26,6 +26,7 @@ DailyReports::DailyReports(Platform& platform, Clock& clock, std::string folder,
 
 DailyReports::~DailyReports() {
   hurry_ = true;
+  if (writer_.joinable()) writer_.join();  // gives up its pictures and ends soon
   if (!shower_.joinable()) return;
   bool inBox;
   {
@@ -110,7 +111,8 @@ void DailyReports::pass() {
   const std::string finished = watchedDay_;
   watchedDay_ = day;
   logf("fazendo o relatório de {}", finished);
-  write(finished, options(Duration::max(), true));
+  if (writer_.joinable()) writer_.join();  // yesterday's: long done
+  writer_ = std::thread([this, finished] { write(finished, options(Duration::max(), true)); });
 }
 
 void DailyReports::keep(Chores& chores) {
@@ -119,6 +121,10 @@ void DailyReports::keep(Chores& chores) {
 
 void DailyReports::waitShown() {
   if (shower_.joinable()) shower_.join();
+}
+
+void DailyReports::waitWritten() {
+  if (writer_.joinable()) writer_.join();
 }
 
 }  // namespace gt::report

@@ -40,13 +40,16 @@ class DailyReports {
   // report being made meanwhile gives up its pictures.
   void writeTodayAtClose();
   // One pass of the midnight watch: when the day has changed since the
-  // previous pass, that day's report, once.
+  // previous pass, that day's report, once, made on a task of its own (the
+  // pass runs among the journals' work, which a report would hold).
   void pass();
   // The watch among the chores: a pass every minute.
   void keep(Chores& chores);
 
   // For tests: waits for the tray's task to finish.
   void waitShown();
+  // For tests: waits for the midnight report's task to finish.
+  void waitWritten();
 
  private:
   Written write(const std::string& day, const ReportOptions& options);
@@ -72,6 +75,7 @@ class DailyReports {
   std::string watchedDay_;  // the midnight watch's own
   std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
   std::thread shower_;
+  std::thread writer_;  // the midnight report's
 };
 
 }  // namespace gt::report

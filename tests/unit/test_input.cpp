@@ -4,6 +4,7 @@
 
 #include "fakes.h"
 #include "files.h"
+#include "chores.h"
 #include "input.h"
 #include "journals_task.h"
 #include "recorder.h"
@@ -364,6 +365,35 @@ TEST_F(InputTask, TheWindowPassesComeEachSecondBetweenTheLooks) {
   EXPECT_EQ(readAll(windows), "14:03:07\t(app aberto, versão " + std::string(kVersion) +
                                   ")\n14:03:07\tnotepad\ttexto.txt - Bloco de notas\n"
                                   "14:03:09\tregedit\tEditor do Registro\n");
+}
+
+// The chores share the task too: each job when it is due, after the pass and
+// the look of the same moment, and the wait ends for the next one.
+TEST_F(InputTask, ChoresRunBetweenTheLooksWhenTheyAreDue) {
+  recorder.setRecording(true);
+  probes.setWindow("notepad", "texto.txt - Bloco de notas");
+  probes.setLastInput(LastInput{1000, true, std::chrono::minutes(10)});  // nobody at it
+  const Duration start = clock.monotonic();
+  std::mutex mu;
+  std::vector<Duration> ran;
+  {
+    Task task(clock);
+    task.start([&](Task& t) {
+      Chores chores(t);
+      chores.every(milliseconds(1500), true, [&] {
+        std::lock_guard<std::mutex> lock(mu);
+        ran.push_back(clock.monotonic() - start);
+      });
+      keepJournals(recorder, activity, dir.path(), probes, t, &chores);
+    });
+    // Nobody at it: a look and a pass each second.
+    for (const Duration wait : std::vector<Duration>{seconds(1), milliseconds(500), milliseconds(500), seconds(1), seconds(1)}) {
+      ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(wait));
+    }
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(ran, (std::vector<Duration>{Duration::zero(), milliseconds(1500), seconds(3)}));
+  EXPECT_EQ(probes.windowLooks(), 4);  // at 0, 1, 2 and 3 s, none skipped for the chores
 }
 
 // A pass asked for (before a suspension) comes at once, also while the task

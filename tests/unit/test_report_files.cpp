@@ -323,12 +323,14 @@ TEST_F(DailyReportsTest, ThePreviousDaysReportOnceOnTheFirstPassAfterMidnight) {
   EXPECT_FALSE(fileExists(file("Zé 2026-03-03 relatório.html")));
   clock.set(at(2026, 3, 4, 0, 0, 30));
   reports.pass();
+  reports.waitWritten();
   EXPECT_TRUE(fileExists(file("Zé 2026-03-03 relatório.html")));
   // A day gone by: drawn to its end.
   EXPECT_EQ(readAll(file("Zé 2026-03-03 relatório.html")).find("Mostra o dia até"), std::string::npos);
   removeFile(file("Zé 2026-03-03 relatório.html"));
   clock.set(at(2026, 3, 4, 0, 1, 30));
   reports.pass();
+  reports.waitWritten();
   EXPECT_FALSE(fileExists(file("Zé 2026-03-03 relatório.html")));
   EXPECT_FALSE(fileExists(file("Zé 2026-03-04 relatório.html")));
 }
