@@ -1,5 +1,6 @@
 #include "platform_windows.h"
 
+#include <imm.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <wtsapi32.h>
@@ -100,6 +101,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 WindowsPlatform::WindowsPlatform(Clock& clock)
     : clock_(clock) {
   g_platform = this;
+  // No window of the program takes text: without an input method, bringing
+  // the window forward for the tray menu loads no IME and, under Wine, no COM
+  // with it (some 0.7 MiB). Before any window exists.
+  ImmDisableIME(static_cast<DWORD>(-1));
   // Started from a console, Ctrl+C and Ctrl+Break reach the program through it.
   AttachConsole(ATTACH_PARENT_PROCESS);
   SetConsoleCtrlHandler(consoleHandler, TRUE);
