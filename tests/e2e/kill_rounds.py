@@ -102,8 +102,12 @@ class KillRounds:
             return False
         recorded = app.log_messages().count('gravando (microfone: "")')
         app.start()
-        wait_for(lambda: app.log_messages().count('gravando (microfone: "")') > recorded and encoders(),
-                 timeout=timeout, what=f"recording in round {self.counts['rounds']}")
+        try:
+            wait_for(lambda: app.log_messages().count('gravando (microfone: "")') > recorded and encoders(),
+                     timeout=timeout, what=f"recording in round {self.counts['rounds']}")
+        except AssertionError as e:
+            tail = "\n".join(app.log().splitlines()[-15:])
+            raise AssertionError(f"{e}; the program's log ends with:\n{tail}") from None
         return True
 
     def act(self, action):

@@ -15,7 +15,8 @@ ROUNDS = int(os.environ.get("GT_KILL_ROUNDS", "10"))
 
 class ForcedKills(ProgramTest):
     def test_kills_while_recording_leave_whole_files_and_no_encoder(self):
-        seed = random.randrange(1 << 30)
+        seed = int(os.environ.get("GT_KILL_SEED") or random.randrange(1 << 30))
+        print(f"\nseed {seed} (GT_KILL_SEED replays it)", flush=True)
         rng = random.Random(seed)
         rounds = KillRounds(self.app, rng)
         for _ in range(ROUNDS):

@@ -101,7 +101,12 @@ TEST(EncoderProcess, WriteAfterTheChildEndedFailsQuietly) {
 // The exit is told with the whole output read before it, and also while a
 // process that inherited the output (the stand-in's heir) still holds it open.
 TEST(EncoderProcess, ExitIsToldAfterTheOutputEvenWhileAnotherProcessHoldsIt) {
+  // What other tests may have left for the stand-in is cleared first.
+  const char* const fakeVariables[] = {"GT_FAKE_FLOOD", "GT_FAKE_STDERR", "GT_FAKE_ARGS_FILE", "GT_FAKE_EXIT",
+                                       "GT_FAKE_HEIR",  "GT_FAKE_Q",      "GT_FAKE_MKV",       "GT_FAKE_DEVICES",
+                                       "GT_FAKE_HANG",  "GT_FAKE_CRASH",  "GT_FAKE_LIFE",      "GT_FAKE_PLAN"};
   for (const char* heir : {"", "1"}) {
+    for (const char* name : fakeVariables) test::setEnv(name, "");
     test::setEnv("GT_FAKE_STDERR", "last words");
     test::setEnv("GT_FAKE_EXIT", "7");
     test::setEnv("GT_FAKE_HEIR", heir);
@@ -123,7 +128,7 @@ TEST(EncoderProcess, ExitIsToldAfterTheOutputEvenWhileAnotherProcessHoldsIt) {
     };
     std::unique_ptr<ChildProcess> child;
     const Error e = systemLauncher().start(hideWindow(Command{fakeEncoderPath(), {}, false}), io, child);
-    for (const char* name : {"GT_FAKE_STDERR", "GT_FAKE_EXIT", "GT_FAKE_HEIR", "GT_FAKE_LIFE"}) test::setEnv(name, "");
+    for (const char* name : fakeVariables) test::setEnv(name, "");
     ASSERT_FALSE(e) << e.message();
     {
       std::unique_lock<std::mutex> lock(mu);
