@@ -176,7 +176,10 @@ def percent(part, whole):
 
 
 RECORDING = 'gravando (microfone: "")'
-SETTLE = 10  # seconds after a start before a measure: past the encoder's start
+# Seconds after a start before a measure: past the encoder's start, and past
+# the Wine server's next save of the registry (every 30 s when it changed),
+# which every program's start sets off by writing Wine's own values.
+SETTLE = 35
 
 
 def run_program(app, kind, seconds, act, measure=True):
