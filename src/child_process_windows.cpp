@@ -161,15 +161,13 @@ Error openNul(DWORD access, SECURITY_ATTRIBUTES& sa, ScopedHandle& out) {
   return out.valid() ? Error() : win::lastError("NUL");
 }
 
-Error makePipe(SECURITY_ATTRIBUTES& sa, ScopedHandle& readEnd, ScopedHandle& writeEnd, bool parentReads) {
+// The input pipe: the child reads, we write; our end is never inherited.
+Error makeInputPipe(SECURITY_ATTRIBUTES& sa, ScopedHandle& childEnd, ScopedHandle& ourEnd) {
   HANDLE r = nullptr, w = nullptr;
   if (!CreatePipe(&r, &w, &sa, 0)) return win::lastError("CreatePipe");
-  readEnd.reset(r);
-  writeEnd.reset(w);
-  // The parent's end is never inherited.
-  if (!SetHandleInformation(parentReads ? r : w, HANDLE_FLAG_INHERIT, 0)) {
-    return win::lastError("SetHandleInformation");
-  }
+  childEnd.reset(r);
+  ourEnd.reset(w);
+  if (!SetHandleInformation(w, HANDLE_FLAG_INHERIT, 0)) return win::lastError("SetHandleInformation");
   return Error();
 }
 
@@ -196,7 +194,7 @@ class windowsLauncher final : public ProcessLauncher {
     SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     ScopedHandle inRead, inWrite, outRead, outWrite, nulOut;
     if (io.inputPipe) {
-      if (Error e = makePipe(sa, inRead, inWrite, false)) return e;
+      if (Error e = makeInputPipe(sa, inRead, inWrite)) return e;
     } else if (Error e = openNul(GENERIC_READ, sa, inRead)) {
       return e;
     }
