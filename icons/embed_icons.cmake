@@ -3,7 +3,7 @@
 # that ship. Run as: cmake -DICON_DIR=... -DOUTPUT=... -P embed_icons.cmake
 set(names recording paused off neutral)
 set(enums Recording Paused Off Neutral)
-set(text "// Generated from icons/*.ico by icons/embed_icons.cmake; do not edit.\n#include \"icons.h\"\n\nnamespace gt {\nnamespace {\n")
+set(text "// Generated from icons/*.ico by icons/embed_icons.cmake; do not edit.\n#include \"tray/icons.h\"\n\nnamespace gt {\nnamespace {\n")
 foreach(name ${names})
   file(READ ${ICON_DIR}/${name}.ico hex HEX)
   string(LENGTH "${hex}" hexLength)

@@ -1,9 +1,9 @@
 #include "report/daily.h"
 
-#include "log.h"
-#include "platform.h"
-#include "chores.h"
-#include "task.h"
+#include "base/log.h"
+#include "base/desktop.h"
+#include "disk/chores.h"
+#include "base/task.h"
 
 namespace gt::report {
 
@@ -16,8 +16,8 @@ constexpr Duration kWatchPeriod = std::chrono::minutes(1);
 
 }  // namespace
 
-DailyReports::DailyReports(Platform& platform, Clock& clock, std::string folder, std::string user, FrameGrabber* frames)
-    : platform_(platform),
+DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames)
+    : desktop_(desktop),
       clock_(clock),
       folder_(std::move(folder)),
       user_(std::move(user)),
@@ -70,12 +70,12 @@ void DailyReports::showToday() {
   }
   if (shower_.joinable()) shower_.join();  // the previous one has ended
   logLine("fazendo o relatório de hoje");
-  shower_ = std::thread([this, shown = shown_, &platform = platform_] {
+  shower_ = std::thread([this, shown = shown_, &desktop = desktop_] {
     const Written w = write(today(clock_.now()), options(Duration::max(), true));
     std::string failure;
     if (w.error) {
       failure = "Não foi possível fazer o relatório de hoje.\n\n" + w.error.message();
-    } else if (Error e = platform.openInBrowser(w.path)) {
+    } else if (Error e = desktop.openInBrowser(w.path)) {
       logf("não abriu o relatório no navegador: {}", e.message());
       failure = "O relatório de hoje foi feito, mas não abriu no navegador.\n\nEle está em:\n" + w.path;
     } else {
@@ -92,7 +92,7 @@ void DailyReports::showToday() {
         }
         shown->inBox = true;
       }
-      (void)platform.messageBox(failure, kButtonsOk);
+      (void)desktop.messageBox(failure, kButtonsOk);
       std::lock_guard<std::mutex> lock(shown->mu);
       shown->inBox = false;
     }

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "clock.h"
+#include "base/clock.h"
 #include "report/report.h"
 
 namespace gt {
-class Platform;
+class Desktop;
 class Chores;
 }  // namespace gt
 
@@ -25,7 +25,7 @@ class FrameGrabber;
 class DailyReports {
  public:
   // frames may be null: the reports then have no pictures.
-  DailyReports(Platform& platform, Clock& clock, std::string folder, std::string user, FrameGrabber* frames);
+  DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames);
   // Hurries a report being made and waits for it, unless its failure message
   // is still open: that task is then left to the end of the process.
   ~DailyReports();
@@ -64,7 +64,7 @@ class DailyReports {
     bool inBox = false;
   };
 
-  Platform& platform_;
+  Desktop& desktop_;
   Clock& clock_;
   const std::string folder_;
   const std::string user_;

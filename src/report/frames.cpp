@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "child_process.h"
-#include "files.h"
+#include "recorder/child_process.h"
+#include "base/files.h"
 
 namespace gt::report {
 

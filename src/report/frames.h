@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.h"
-#include "error.h"
+#include "base/clock.h"
+#include "base/error.h"
 
 namespace gt {
 class ProcessLauncher;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "utf.h"
+#include "base/utf.h"
 
 namespace gt::report {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "report/html.h"
-#include "utf.h"
+#include "base/utf.h"
 
 namespace gt::report {
 

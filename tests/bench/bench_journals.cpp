@@ -5,7 +5,7 @@
 // notepad in front; and what a bare wakeup of a task costs.
 //
 //   wine build/windows/tests/bench/bench_journals.exe
-#include "win_windows.h"
+#include "base/win/win.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +15,12 @@
 #include <new>
 #include <string>
 
-#include "activity.h"
-#include "activity_windows.h"
-#include "clock.h"
-#include "files.h"
-#include "input.h"
-#include "task.h"
+#include "journals/activity.h"
+#include "journals/probes_windows.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "journals/input.h"
+#include "base/task.h"
 
 namespace {
 

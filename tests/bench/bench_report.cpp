@@ -9,7 +9,7 @@
 // With an encoder (ffmpeg, or the bundled gravador-tavu-ffmpeg.exe), the 32
 // recordings are short real videos made by it and the pictures are timed.
 #ifdef _WIN32
-#include "win_windows.h"
+#include "base/win/win.h"
 
 #include <psapi.h>
 #else
@@ -25,9 +25,9 @@
 
 #include <fmt/format.h>
 
-#include "child_process.h"
-#include "clock.h"
-#include "files.h"
+#include "recorder/child_process.h"
+#include "base/clock.h"
+#include "base/files.h"
 #include "report/frames.h"
 #include "report/page.h"
 #include "report/report.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "win_windows.h"
+#include "recorder/child_process.h"
+#include "base/win/win.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {

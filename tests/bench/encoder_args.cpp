@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "encoder.h"
-#include "settings.h"
-#include "win_windows.h"
+#include "recorder/encoder.h"
+#include "state/settings.h"
+#include "base/win/win.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {

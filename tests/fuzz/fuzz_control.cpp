@@ -4,8 +4,8 @@
 // same bytes. A file that does not load gives the empty state. The pause
 // rules applied to whatever was loaded leave either no pause or one that
 // ends within the next 30 hours.
-#include "control.h"
-#include "files.h"
+#include "state/control.h"
+#include "base/files.h"
 #include "fuzz_support.h"
 
 using namespace gt;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "coverage.h"
+#include "journals/coverage.h"
 #include "fuzz_support.h"
 
 using namespace gt;

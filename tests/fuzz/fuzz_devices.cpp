@@ -6,8 +6,8 @@
 // for (on lines short enough for the backtracking engine's stack).
 #include <regex>
 
-#include "device_listing.h"
-#include "encoder.h"
+#include "recorder/device_listing.h"
+#include "recorder/encoder.h"
 #include "fuzz_support.h"
 
 using namespace gt;

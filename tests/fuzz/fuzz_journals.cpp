@@ -17,7 +17,7 @@
 
 #include "fuzz_support.h"
 #include "report/readback.h"
-#include "times.h"
+#include "base/times.h"
 
 using namespace gt;
 using namespace gt::report;

@@ -4,9 +4,9 @@
 // all the defaults; and the loaded settings, saved, load back the same.
 #include <cmath>
 
-#include "files.h"
+#include "base/files.h"
 #include "fuzz_support.h"
-#include "settings.h"
+#include "state/settings.h"
 
 using namespace gt;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "log.h"
+#include "base/log.h"
 
 // A property that does not hold is a finding like a crash: abort, so that
 // libFuzzer saves the input that broke it.

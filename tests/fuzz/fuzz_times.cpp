@@ -4,7 +4,7 @@
 // written form from then on. The day and clock texts of the journals agree
 // with it.
 #include "fuzz_support.h"
-#include "times.h"
+#include "base/times.h"
 
 using namespace gt;
 

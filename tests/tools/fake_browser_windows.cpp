@@ -4,13 +4,13 @@
 //
 //   gt-browser.exe <record file> <page>
 
-#include "win_windows.h"  // windows.h comes before shellapi.h
+#include "base/win/win.h"  // windows.h comes before shellapi.h
 
 #include <shellapi.h>
 
 #include <string>
 
-#include "files.h"
+#include "base/files.h"
 
 int wmain(int, wchar_t**) {
   int argc = 0;

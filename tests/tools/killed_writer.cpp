@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "files.h"
+#include "recorder/child_process.h"
+#include "base/files.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 //
 //   gt-launch.exe [--env NAME=VALUE]... [--cwd DIR] -- program [args...]
 
-#include "win_windows.h"  // windows.h comes before shellapi.h
+#include "base/win/win.h"  // windows.h comes before shellapi.h
 
 #include <shellapi.h>
 
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
+#include "base/cmdline.h"
 
 int wmain(int, wchar_t**) {
   int argc = 0;

@@ -15,7 +15,7 @@
 //                               the items are known only where the system
 //                               shares menus between processes (not Wine).
 //                               exit status 1 when no menu is open.
-#include "win_windows.h"  // windows.h comes before shellapi.h
+#include "base/win/win.h"  // windows.h comes before shellapi.h
 
 #include <shellapi.h>
 

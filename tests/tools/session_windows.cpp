@@ -9,7 +9,7 @@
 // sends both of the system's resume notices, in its order. Prints how long the
 // window took, in milliseconds. Exit status 1 when the program's window is not
 // there, 2 for an unknown word, 3 when the window did not answer.
-#include "win_windows.h"  // windows.h comes before wtsapi32.h
+#include "base/win/win.h"  // windows.h comes before wtsapi32.h
 
 #include <wtsapi32.h>
 

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "encoder.h"
+#include "recorder/encoder.h"
 #include "fakes.h"
-#include "recorder.h"
+#include "recorder/recorder.h"
 
 namespace gt::test {
 

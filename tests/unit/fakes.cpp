@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files.h"
-#include "log.h"
-#include "utf.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/utf.h"
 
 namespace gt::test {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "platform.h"
-#include "termination.h"
+#include "base/clock.h"
+#include "app/platform.h"
+#include "app/termination.h"
 
 namespace gt::test {
 

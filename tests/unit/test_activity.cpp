@@ -3,11 +3,11 @@
 #include <atomic>
 #include <thread>
 
-#include "activity.h"
+#include "journals/activity.h"
 #include "fakes.h"
-#include "files.h"
-#include "task.h"
-#include "utf.h"
+#include "base/files.h"
+#include "base/task.h"
+#include "base/utf.h"
 
 namespace gt {
 namespace {

@@ -7,13 +7,13 @@
 #include <mutex>
 #include <thread>
 
-#include "app.h"
-#include "encoder_runner.h"
+#include "app/app.h"
+#include "recorder/encoder_runner.h"
 #include "fakes.h"
-#include "files.h"
-#include "json.h"
-#include "log.h"
-#include "notice.h"
+#include "base/files.h"
+#include "state/json.h"
+#include "base/log.h"
+#include "tray/notice.h"
 
 namespace gt {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "chores.h"
+#include "disk/chores.h"
 #include "fakes.h"
-#include "task.h"
+#include "base/task.h"
 
 namespace gt {
 namespace {

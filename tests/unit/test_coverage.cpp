@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "coverage.h"
+#include "journals/coverage.h"
 #include "fakes.h"
-#include "files.h"
+#include "base/files.h"
 
 namespace gt {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "device_listing.h"
-#include "encoder.h"
+#include "recorder/device_listing.h"
+#include "recorder/encoder.h"
 #include "fakes.h"
 
 namespace gt {

@@ -5,12 +5,12 @@
 #include <limits>
 #include <thread>
 
-#include "chores.h"
-#include "disk.h"
+#include "disk/chores.h"
+#include "disk/disk.h"
 #include "fakes.h"
-#include "files.h"
-#include "recorder.h"
-#include "task.h"
+#include "base/files.h"
+#include "recorder/recorder.h"
+#include "base/task.h"
 
 namespace gt {
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "encoder.h"
+#include "recorder/encoder.h"
 #include "encoder_fixture.h"
-#include "env.h"
-#include "files.h"
+#include "base/env.h"
+#include "base/files.h"
 
 namespace gt {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "files.h"
-#include "log.h"
+#include "base/files.h"
+#include "base/log.h"
 
 #ifndef _WIN32
 #include <signal.h>

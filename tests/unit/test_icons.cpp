@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "icons.h"
+#include "tray/icons.h"
 
 namespace gt {
 namespace {

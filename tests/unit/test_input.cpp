@@ -3,13 +3,13 @@
 #include <thread>
 
 #include "fakes.h"
-#include "files.h"
-#include "chores.h"
-#include "input.h"
-#include "journals_task.h"
-#include "recorder.h"
-#include "settings.h"
-#include "task.h"
+#include "base/files.h"
+#include "disk/chores.h"
+#include "journals/input.h"
+#include "journals/journals_task.h"
+#include "recorder/recorder.h"
+#include "state/settings.h"
+#include "base/task.h"
 
 namespace gt {
 namespace {

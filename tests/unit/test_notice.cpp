@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "dialogs.h"
+#include "tray/dialogs.h"
+#include "recorder/reminder.h"
 #include "fakes.h"
-#include "notice.h"
-#include "probes.h"
+#include "tray/notice.h"
+#include "journals/probes.h"
 
 namespace gt {
 namespace {

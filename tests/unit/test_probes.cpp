@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "probes.h"
+#include "journals/probes.h"
 
 namespace gt {
 namespace {

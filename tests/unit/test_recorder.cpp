@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "fakes.h"
-#include "recorder.h"
+#include "recorder/recorder.h"
 
 namespace gt {
 namespace {

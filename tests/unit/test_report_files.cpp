@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "fakes.h"
-#include "files.h"
-#include "log.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "report/command.h"
 #include "report/daily.h"
 #include "report/frames.h"
 #include "report/report.h"
-#include "task.h"
+#include "base/task.h"
 
 namespace gt::report {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "child_process.h"
-#include "clock.h"
+#include "recorder/child_process.h"
+#include "base/clock.h"
 #include "fakes.h"
 #include "report/frames.h"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "base64.h"
+#include "base/base64.h"
 #include "report/html.h"
 #include "report/page.h"
 #include "report/readback.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "env.h"
+#include "base/env.h"
 #include "fakes.h"
-#include "files.h"
-#include "json.h"
-#include "settings.h"
+#include "base/files.h"
+#include "state/json.h"
+#include "state/settings.h"
 
 namespace gt {
 namespace {

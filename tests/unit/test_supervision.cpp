@@ -7,10 +7,10 @@
 #include <functional>
 #include <thread>
 
-#include "encoder_runner.h"
+#include "recorder/encoder_runner.h"
 #include "fakes.h"
-#include "files.h"
-#include "recorder.h"
+#include "base/files.h"
+#include "recorder/recorder.h"
 
 namespace gt {
 namespace {

@@ -1,5 +1,5 @@
 // The task that answers a termination: started by the first request only.
-#include "termination.h"
+#include "app/termination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "cmdline.h"
-#include "env.h"
-#include "json.h"
-#include "utf.h"
+#include "base/cmdline.h"
+#include "base/env.h"
+#include "state/json.h"
+#include "base/utf.h"
 
 namespace gt {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "control.h"
+#include "state/control.h"
 #include "fakes.h"
-#include "times.h"
+#include "base/times.h"
 
 namespace gt {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base64.h"
-#include "toast.h"
-#include "utf.h"
+#include "base/base64.h"
+#include "tray/toast.h"
+#include "base/utf.h"
 
 namespace gt {
 namespace {

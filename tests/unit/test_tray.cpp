@@ -5,13 +5,13 @@
 #include <memory>
 #include <thread>
 
-#include "control.h"
+#include "state/control.h"
 #include "fakes.h"
-#include "files.h"
-#include "log.h"
-#include "recorder.h"
-#include "settings.h"
-#include "tray.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "recorder/recorder.h"
+#include "state/settings.h"
+#include "tray/tray.h"
 
 namespace gt {
 namespace {
@@ -42,7 +42,7 @@ class TrayTest : public ::testing::Test {
     control.On = on;
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", settings, settingsPath(), control,
                                           controlPath(), "");
-    tray = startTray(*recorder, platform, [this] { ++loopStarts; }, [this] { ++reportRequests; });
+    tray = startTray(*recorder, platform, platform.tray(), [this] { ++loopStarts; }, [this] { ++reportRequests; });
   }
   // Lets the click task take every queued click, then ends it.
   void finish() {
@@ -121,7 +121,7 @@ TEST_F(TrayTest, StatusCallbackIsInstalledBeforeTheLoopStarts) {
   settings.Folder = dir.path();
   recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", settings, settingsPath(), Control{},
                                         controlPath(), "");
-  tray = startTray(*recorder, platform, [this] { report(StateOff, at(2026, 3, 3, 9, 0)); });
+  tray = startTray(*recorder, platform, platform.tray(), [this] { report(StateOff, at(2026, 3, 3, 9, 0)); });
   EXPECT_EQ(platform.fakeTray.tooltip(), "Gravador Tavu: Desligado desde 09:00");
 }
 

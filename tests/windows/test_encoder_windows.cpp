@@ -1,5 +1,5 @@
 // The job object that holds the encoder, and the Windows side of starting it.
-#include "win_windows.h"
+#include "base/win/win.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <optional>
 #include <thread>
 
-#include "child_process.h"
-#include "encoder.h"
-#include "env.h"
+#include "recorder/child_process.h"
+#include "recorder/encoder.h"
+#include "base/env.h"
 #include "fakes.h"
-#include "job_windows.h"
-#include "recorder.h"
+#include "base/win/job.h"
+#include "recorder/recorder.h"
 
 namespace gt {
 namespace {

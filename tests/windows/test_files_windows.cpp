@@ -1,13 +1,13 @@
 // The recordings folder's listing against Wine's real directory search.
-#include "win_windows.h"
+#include "base/win/win.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "disk.h"
+#include "disk/disk.h"
 #include "fakes.h"
-#include "files.h"
+#include "base/files.h"
 
 namespace gt {
 namespace {

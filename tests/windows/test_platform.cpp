@@ -1,4 +1,4 @@
-#include "win_windows.h"  // windows.h comes before shellapi.h
+#include "base/win/win.h"  // windows.h comes before shellapi.h
 
 #include <shellapi.h>
 
@@ -7,10 +7,10 @@
 #include <atomic>
 #include <thread>
 
-#include "cmdline.h"
+#include "base/cmdline.h"
 #include "fakes.h"
-#include "platform_windows.h"
-#include "probes.h"
+#include "app/platform_windows.h"
+#include "journals/probes.h"
 
 namespace gt {
 namespace {

@@ -2,7 +2,7 @@
 // session and of a suspension: which reach the program, and what the window
 // answers. Wine sends none of them by itself; here they are sent as Windows
 // would, to the real window of a running tray loop.
-#include "win_windows.h"  // windows.h comes before wtsapi32.h
+#include "base/win/win.h"  // windows.h comes before wtsapi32.h
 
 #include <wtsapi32.h>
 
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform_windows.h"
-#include "session.h"
+#include "app/platform_windows.h"
+#include "recorder/session.h"
 
 namespace gt {
 namespace {

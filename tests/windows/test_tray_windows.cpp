@@ -1,4 +1,4 @@
-#include "win_windows.h"  // windows.h comes before shellapi.h
+#include "base/win/win.h"  // windows.h comes before shellapi.h
 
 #include <shellapi.h>
 
@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "fakes.h"
-#include "icons.h"
-#include "log.h"
-#include "platform_windows.h"
-#include "toast.h"
-#include "toast_windows.h"
-#include "tray_windows.h"
+#include "tray/icons.h"
+#include "base/log.h"
+#include "app/platform_windows.h"
+#include "tray/toast.h"
+#include "tray/toast_windows.h"
+#include "tray/tray_windows.h"
 
 namespace gt {
 namespace {

@@ -1,0 +1,81 @@
+// The Win32 implementation of the platform seam.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "app/platform.h"
+#include "app/termination.h"
+#include "tray/toast_windows.h"
+#include "tray/tray_windows.h"
+#include "base/win/win.h"
+
+namespace gt {
+
+// What the orderly close may take once a console is closed, and how long the
+// console handler keeps the process alive meanwhile: Windows ends it about
+// 5 s after the event.
+inline constexpr Duration kConsoleCloseLimit = std::chrono::seconds(4);
+inline constexpr Duration kConsoleHandlerWait = std::chrono::milliseconds(4500);
+
+// How openFolder starts Explorer: the program's full path and the command
+// line, the folder made absolute.
+struct ExplorerCommand {
+  std::string program;
+  std::string line;
+};
+ExplorerCommand explorerCommand(const std::string& folder);
+
+class WindowsPlatform final : public Platform {
+ public:
+  // The clock times the console handler's wait.
+  explicit WindowsPlatform(Clock& clock = systemClock());
+  ~WindowsPlatform() override;
+
+  bool acquireSingleInstance() override;
+  std::string executableDir() override;
+  int monitorCount() override;
+  MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
+  void openFolder(const std::string& path) override;
+  Error openInBrowser(const std::string& path) override;
+  Duration idleDuration() override;
+  InputProbes& probes() override;
+  void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
+  void quitTray() override;
+  TrayHost& tray() override;
+  void showNotification(const std::string& title, const std::string& body) override;
+  void onSessionChange(std::function<void(SessionChange)> handler) override;
+  void onTermination(std::function<void()> handler) override;
+  void endTerminationHandling() override;
+  Duration terminationLimit() override { return terminationLimit_.load(); }
+  void exitProcess(int status) override;
+
+  // Called by the window procedure and the console handler.
+  void requestTermination(Duration limit = Duration::max());
+  // The console handler's work for one event; true when it was handled.
+  bool consoleEvent(DWORD event);
+  void runExitOnce();
+  bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
+  // A session or power notice; false when it is none the program acts on.
+  bool handleSessionMessage(UINT msg, WPARAM wparam);
+  // On the loop's task: registers the window for this session's notices, or
+  // sets a timer that tries again.
+  void registerSessionNotices();
+
+ private:
+  Clock& clock_;
+  ToastTasks toasts_{clock_};  // ended with the platform, while the log still stands
+  std::atomic<Duration> terminationLimit_{Duration::max()};
+  HWND window_ = nullptr;
+  WindowsTray tray_;
+  std::function<void()> onExit_;
+  std::once_flag exitOnce_;
+  std::function<void(SessionChange)> onSession_;
+  bool sessionNotices_ = false;  // registered for the session's notices
+  int sessionRetries_ = 0;
+  // Last: ended first, as its handler uses the rest.
+  TerminationTask termination_;
+};
+
+}  // namespace gt

@@ -1,0 +1,105 @@
+// File operations the program needs, with one implementation per platform
+// (files_posix.cpp, files_windows.cpp). Paths are UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/times.h"
+
+namespace gt {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Joins two path pieces with the platform's separator; an empty first piece
+// gives the second unchanged.
+std::string joinPath(const std::string& a, const std::string& b);
+// The folder part of a path (empty when it has none).
+std::string parentPath(const std::string& path);
+
+// Reads the whole file.
+Error readFile(const std::string& path, std::string& out);
+// Reads the file from its start in pieces of at most 64 KiB, handed to piece
+// in order: a large file costs no more memory than one piece.
+Error readFilePieces(const std::string& path, const std::function<void(std::string_view)>& piece);
+// The last max bytes of the file, or all of it when it is shorter.
+Error readFileTail(const std::string& path, size_t max, std::string& out);
+// True when the error says that the file or one of its folders does not exist.
+bool isNotFound(const Error& e);
+
+// Replaces the whole content of path through path + ".novo" and a rename. A
+// reader of path sees either the whole old content or the whole new one. When
+// writing or flushing fails the temporary file is removed; when only the
+// rename fails it stays, and the next write empties and reuses it.
+Error writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// Appends line + "\n" with a single write to a file opened and closed for it.
+Error appendLine(const std::string& path, const std::string& line);
+
+// Creates the folder and all missing parents; an existing folder is success.
+Error createDirectories(const std::string& path);
+
+std::optional<uint64_t> fileSize(const std::string& path);
+bool fileExists(const std::string& path);
+bool isFolder(const std::string& path);
+Error renameReplace(const std::string& from, const std::string& to);
+Error removeFile(const std::string& path);
+
+// One recording as the folder lists it.
+struct FileEntry {
+  std::string path;  // folder joined with name
+  std::string name;
+  int64_t size = 0;
+  Time modified;
+};
+// Whether a file's (long) name is a recording's: it ends in ".mkv" in any
+// letter case, as Windows compares names.
+bool isRecordingName(const std::string& name);
+// The files directly in the folder whose names match *.mkv, not those in its
+// subfolders; nothing when the folder is missing or cannot be read. Only the
+// long name counts: on Windows the pattern also matches 8.3 short names, and
+// "aula.mkvx" or "x.mkv.part" may have one that ends in ".MKV". Sizes and
+// times are read by path: a listing can lag behind a file being written.
+// Files whose status cannot be read are left out.
+std::vector<FileEntry> listRecordings(const std::string& folder);
+
+// The names of the plain files directly in the folder; nothing when the
+// folder is missing or cannot be read.
+std::vector<std::string> listFileNames(const std::string& folder);
+
+// The folder for this user's short-lived files (GetTempPath on Windows,
+// TMPDIR or /tmp elsewhere), without a separator at its end.
+std::string tempFolder();
+
+// The free bytes on the folder's drive available to this user; nullopt when
+// they cannot be measured.
+std::optional<uint64_t> freeBytes(const std::string& folder);
+
+// A file kept open for appending, such as the log. Move-only owner.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  static Error open(const std::string& path, AppendFile& out);
+  bool isOpen() const;
+  Error write(const std::string& bytes);
+
+ private:
+  void close();
+  intptr_t handle_ = -1;
+};
+
+}  // namespace gt

@@ -1,0 +1,255 @@
+#include "recorder/recorder.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "recorder/reminder.h"
+#include "base/log.h"
+#include "base/desktop.h"
+
+namespace gt {
+
+namespace {
+constexpr auto kShutdownWait = std::chrono::seconds(12);
+constexpr auto kReminderIdleLimit = std::chrono::seconds(60);
+}  // namespace
+
+Recorder::Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
+                   Control control, std::string controlPath, std::string offReason)
+    : desktop_(desktop),
+      clock_(clock),
+      ffmpeg_(std::move(ffmpeg)),
+      settings_(std::move(settings)),
+      settingsPath_(std::move(settingsPath)),
+      control_(std::move(control)),
+      controlPath_(std::move(controlPath)),
+      offReason_(std::move(offReason)),
+      folder_(settings_.Folder),
+      signals_(clock),
+      onStatus_([](const Status&) {}) {
+  storeStopReason(std::string("(app aberto, versão ") + kVersion + ")");
+}
+
+Recorder::~Recorder() {
+  if (reminder_.joinable()) {
+    // A reminder box still open when the process ends is left to the end of
+    // the process; one that has finished is joined.
+    if (reminding_.load()) {
+      reminder_.detach();
+    } else {
+      reminder_.join();
+    }
+  }
+}
+
+void Recorder::storeStopReason(const std::string& text) {
+  stopReason_.store(std::make_shared<const std::string>(text));
+}
+
+std::string Recorder::StopReason() const {
+  auto p = stopReason_.load();
+  return p ? *p : std::string("(app aberto)");
+}
+
+void Recorder::clearStopReason() { storeStopReason(""); }
+
+void Recorder::saveControlLocked() {
+  if (Error e = saveControl(controlPath_, control_)) logf("não salvou estado.json: {}", e.message());
+}
+
+void Recorder::PauseFor(Duration d) {
+  PauseUntil(addNanos(clock_.now(), std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()));
+}
+
+void Recorder::PauseUntil(const Time& t) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    control_.turnOn();
+    control_.PausedUntil = wallClock(t);
+    saveControlLocked();
+  }
+  logf("pausado até {}", formatDayMonthHourMinute(t));
+  signals_.nudge();
+}
+
+void Recorder::TurnOn(const std::string& how) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    control_.turnOn();
+    saveControlLocked();
+  }
+  logf("ligado ({})", how);
+  signals_.nudge();
+}
+
+void Recorder::TurnOff(const std::string& reason) {
+  const Time now = clock_.now();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    control_.turnOff(now);
+    control_.RemindedOn = today(now);
+    offReason_ = reason;
+    saveControlLocked();
+  }
+  logf("desligado {}", reason);
+  signals_.nudge();
+}
+
+void Recorder::SetMicrophone(bool on) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    settings_.Microphone = on;
+    saveSettings(settingsPath_, settings_);
+  }
+  logf("microfone: {}", on);
+  signals_.nudge();
+}
+
+void Recorder::SetDiskFull(bool full) {
+  bool old;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    old = diskFull_;
+    diskFull_ = full;
+  }
+  if (old == full) return;
+  logf("disco quase cheio: {}", full);
+  signals_.nudge();
+}
+
+bool Recorder::SessionChanged(SessionChange change) {
+  const Time now = clock_.now();
+  const bool wasRecording = recording_.load();
+  bool recordsAgain = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    const bool wasAway = away_.any();
+    if (!away_.apply(change)) return false;
+    ++sessionChanges_;
+    if (wasAway && !away_.any()) backAt_ = clock_.monotonic();
+    recordsAgain = !away_.any() && control_.On && !control_.pausedAt(now) && !diskFull_;
+  }
+  logLine(sessionLogLine(change, wasRecording, recordsAgain));
+  signals_.nudge();
+  return true;
+}
+
+bool Recorder::sessionAwayNow() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return away_.any();
+}
+
+bool Recorder::waitActedOn(Duration d) {
+  uint64_t changes;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    changes = sessionChanges_;
+  }
+  std::unique_lock<std::mutex> lock(actedMu_);
+  return clock_.waitFor(lock, actedCv_, d, [&] { return actedOn_ >= changes; });
+}
+
+void Recorder::StopLoop(Duration limit) {
+  if (limit != Duration::max()) {
+    signals_.setQuitBy(clock_.monotonic() + limit);
+  } else if (!signals_.quitSet()) {
+    signals_.setQuit();
+  }
+}
+
+void Recorder::Shutdown(Duration limit) {
+  StopLoop(limit);
+  const Duration left = signals_.quitDeadline() - clock_.monotonic();
+  signals_.waitDone(std::min<Duration>(kShutdownWait, left));
+}
+
+bool Recorder::MicrophoneEnabled() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return settings_.Microphone;
+}
+
+Settings Recorder::settingsCopy() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return settings_;
+}
+
+void Recorder::setOnStatus(std::function<void(const Status&)> callback) { onStatus_ = std::move(callback); }
+
+void Recorder::report(State state, const Time& since, const Time& until, bool microphone, const std::string& reason) {
+  state_.store(state);
+  if (!reason.empty()) storeStopReason(reason);
+  onStatus_(Status{state, since, until, microphone});
+  {
+    std::lock_guard<std::mutex> lock(actedMu_);
+    actedOn_ = snapshotChanges_;
+  }
+  actedCv_.notify_all();
+}
+
+Duration Recorder::idleLimit() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return std::chrono::minutes(settings_.IdleMinutes);
+}
+
+Duration Recorder::idleTime() {
+  const Duration idle = desktop_.idleDuration();
+  std::optional<Duration> back;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    back = backAt_;
+  }
+  return back ? std::min(idle, clock_.monotonic() - *back) : idle;
+}
+
+bool Recorder::isIdle() {
+  const Duration limit = idleLimit();
+  return limit > Duration::zero() && idleTime() >= limit;
+}
+
+snapshot Recorder::takeSnapshot() {
+  const Time now = clock_.now();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (control_.dropStalePause(now)) {
+    logLine("pausa vencida ou fora do limite, descartada");
+    saveControlLocked();
+  }
+  snapshot s;
+  s.on = control_.On;
+  if (auto end = control_.pausedAt(now)) {
+    s.paused = true;
+    s.pausedUntil = *end;
+  }
+  s.offReason = offReason_;
+  s.offSince = control_.OffSince ? *control_.OffSince : clock_.now();
+  s.diskFull = diskFull_;
+  s.wantMic = settings_.Microphone;
+  s.remindDue = !control_.On && control_.RemindedOn != today(now);
+  s.locked = away_.locked || away_.disconnected;
+  s.asleep = away_.asleep;
+  snapshotChanges_ = sessionChanges_;
+  return s;
+}
+
+void Recorder::markReminded() {
+  std::lock_guard<std::mutex> lock(mu_);
+  control_.RemindedOn = today(clock_.now());
+  saveControlLocked();
+}
+
+void Recorder::remindIfDue(const snapshot& s) {
+  if (!s.remindDue) return;
+  if (s.locked || s.asleep || idleTime() > kReminderIdleLimit) return;
+  bool expected = false;
+  if (!reminding_.compare_exchange_strong(expected, true)) return;
+  markReminded();
+  if (reminder_.joinable()) reminder_.join();  // the previous reminder has ended
+  const std::string text = "O Gravador Tavu está desligado desde " + formatDayMonthHourMinute(s.offSince) +
+                           ".\n\nQuer ligar agora?";
+  reminder_ = std::thread([this, text] {
+    logLine("lembrete do dia: gravador desligado");
+    if (askTurnOn(desktop_, text)) TurnOn("pelo lembrete do dia");
+    reminding_.store(false);
+  });
+}
+
+}  // namespace gt

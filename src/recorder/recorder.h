@@ -1,0 +1,147 @@
+// The Recorder: the one central object. It keeps the settings and the control
+// state, applies the person's commands to them, persists every change at once
+// and wakes the supervision loop with a nudge.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "base/clock.h"
+#include "base/version.h"
+#include "state/control.h"
+#include "recorder/session.h"
+#include "state/settings.h"
+#include "state/status.h"
+#include "recorder/signals.h"
+#include "base/times.h"
+
+namespace gt {
+
+class Desktop;
+class EncoderRunner;
+
+// The derived view the supervision loop works from.
+struct snapshot {
+  bool on = false;
+  bool paused = false;
+  Time pausedUntil;
+  std::string offReason;
+  Time offSince;
+  bool diskFull = false;
+  bool wantMic = false;
+  bool remindDue = false;
+  bool locked = false;  // the screen is locked or the session disconnected
+  bool asleep = false;
+};
+
+class Recorder {
+ public:
+  Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
+           Control control, std::string controlPath, std::string offReason);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Commands, from any task.
+  void PauseFor(Duration d);
+  void PauseUntil(const Time& t);
+  void TurnOn(const std::string& how);
+  void TurnOff(const std::string& reason);
+  void SetMicrophone(bool on);
+  void SetDiskFull(bool full);
+  // A lock, disconnect or suspension stops recording cleanly; the return of
+  // the session brings it back when the person's choice says so. False when
+  // the change changed nothing.
+  bool SessionChanged(SessionChange change);
+  // Sets quit: the supervision loop stops and with it the encoder. With a
+  // limit (the time the system lets the process live), the encoder run ends
+  // within it.
+  void StopLoop(Duration limit = Duration::max());
+  // StopLoop, then waits for the loop to end: at most 12 s, and never past
+  // the limit.
+  void Shutdown(Duration limit = Duration::max());
+  // Waits at most d until the supervision loop has reported what it made of
+  // the last session change (the encoder, if it ran, has stopped by then).
+  bool waitActedOn(Duration d);
+
+  // Queries, from any task.
+  bool MicrophoneEnabled();
+  bool IsRecording() const { return recording_.load(); }
+  State CurrentState() const { return state_.load(); }
+  std::string StopReason() const;
+
+  // The supervision loop: decides pass after pass whether the screen is
+  // recorded, reports each decision and runs the encoder; returns once quit
+  // is set, and sets done on every way out.
+  void Run(EncoderRunner& encoder);
+
+  // For the supervision loop and the encoder run, on the loop's task only.
+  void report(State state, const Time& since, const Time& until, bool microphone, const std::string& reason);
+  Duration idleLimit();
+  // Time without keyboard or mouse input, counted at most from the moment the
+  // session came back: a locked screen or a sleeping machine is not idleness.
+  Duration idleTime();
+  bool isIdle();
+  bool wait(Duration d) { return signals_.wait(d); }
+  snapshot takeSnapshot();
+  void remindIfDue(const snapshot& s);
+  void setOnStatus(std::function<void(const Status&)> callback);
+  void setRecording(bool on) { recording_.store(on); }
+  void clearStopReason();
+  void markDone() { signals_.setDone(); }
+  // A reminder box is open; its task still uses this object.
+  bool reminderOpen() const { return reminding_.load(); }
+
+  RecorderSignals& signals() { return signals_; }
+  Clock& clock() { return clock_; }
+  Desktop& desktop() { return desktop_; }
+  const std::string& ffmpeg() const { return ffmpeg_; }
+  // The recordings folder; it never changes after construction.
+  const std::string& folder() const { return folder_; }
+  Settings settingsCopy();
+
+ private:
+  void saveControlLocked();
+  void markReminded();
+  void storeStopReason(const std::string& text);
+  bool sessionAwayNow();
+
+  Desktop& desktop_;
+  Clock& clock_;
+  std::mutex mu_;
+  const std::string ffmpeg_;
+  Settings settings_;
+  const std::string settingsPath_;
+  Control control_;
+  const std::string controlPath_;
+  std::string offReason_;
+  bool diskFull_ = false;
+  const std::string folder_;
+  RecorderSignals signals_;
+  std::function<void(const Status&)> onStatus_;  // set before the loop starts
+  std::atomic<bool> recording_{false};
+  std::atomic<bool> reminding_{false};
+  std::atomic<State> state_{StateStarting};
+  std::atomic<std::shared_ptr<const std::string>> stopReason_;
+  std::thread reminder_;  // at most one at a time; joined before the next and at destruction
+  // Under mu_: the session's state, when it last came back (monotonic), and
+  // how many changes it has had.
+  sessionAway away_;
+  std::optional<Duration> backAt_;
+  uint64_t sessionChanges_ = 0;
+  // The changes the loop's last snapshot had seen; the loop's task only.
+  uint64_t snapshotChanges_ = 0;
+  // The changes the loop has reported on, for waitActedOn.
+  std::mutex actedMu_;
+  std::condition_variable actedCv_;
+  uint64_t actedOn_ = 0;
+};
+
+}  // namespace gt

@@ -1,0 +1,155 @@
+// The supervision loop of the Recorder.
+#include <algorithm>
+#include <chrono>
+
+#include "recorder/encoder_runner.h"
+#include "base/log.h"
+#include "recorder/recorder.h"
+
+namespace gt {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr Duration kPassWait = seconds(30);
+constexpr Duration kFirstBackoff = seconds(5);
+constexpr Duration kMaxBackoff = seconds(60);
+constexpr Duration kQuickFailure = seconds(20);
+constexpr Duration kMicrophoneRetry = seconds(600);
+constexpr Duration kMaxStallWait = seconds(600);
+constexpr int kMicrophoneFailuresBeforeFallback = 2;
+// The screen grabber loses the desktop the moment the screen locks or the
+// machine suspends, which can be a moment before the system's notice of it
+// reaches the program.
+constexpr Duration kAwayNoticeGrace = seconds(2);
+
+// 60 s after the first stall, doubling up to 600 s.
+Duration stallWait(int stalls) {
+  if (stalls >= 5) return kMaxStallWait;
+  return std::min<Duration>(seconds(30) * (int64_t{1} << stalls), kMaxStallWait);
+}
+
+// Sets done when the loop returns, whichever way it leaves.
+struct DoneOnExit {
+  Recorder& recorder;
+  ~DoneOnExit() { recorder.markDone(); }
+};
+
+}  // namespace
+
+void Recorder::Run(EncoderRunner& encoder) {
+  DoneOnExit done{*this};
+  int micFailures = 0;
+  Duration backoff = kFirstBackoff;
+  int stalls = 0;
+  // The idle stop was in force; it stays so across a lock or a sleep, so that
+  // coming back from one after it is the use returning.
+  bool idleStopped = false;
+
+  for (;;) {
+    if (signals_.quitSet()) return;
+    signals_.takeNudge();  // this pass looks at fresh state anyway
+    const snapshot s = takeSnapshot();
+
+    if (!s.on) {
+      idleStopped = false;
+      report(StateOff, s.offSince, Time{}, false, s.offReason);
+      remindIfDue(s);
+      if (!wait(kPassWait)) return;
+      continue;
+    }
+    if (s.paused) {
+      idleStopped = false;
+      report(StatePaused, Time{}, s.pausedUntil, false,
+             "(pausado pela pessoa até " + formatDayMonthHourMinute(s.pausedUntil) + ")");
+      const Duration left(diffNanos(s.pausedUntil, clock_.now()));
+      if (!wait(std::min(left, kPassWait))) return;
+      continue;
+    }
+    if (s.locked || s.asleep) {
+      // Not a failure: the session is away. The next run after its return
+      // starts at once and afresh.
+      report(s.asleep ? StateAsleep : StateLocked, Time{}, Time{}, false,
+             s.asleep ? "(computador em suspensão)" : "(tela bloqueada)");
+      backoff = kFirstBackoff;
+      stalls = 0;
+      if (!wait(kPassWait)) return;
+      continue;
+    }
+    if (s.diskFull) {
+      idleStopped = false;
+      report(StateDiskFull, Time{}, Time{}, false, "(disco quase cheio)");
+      if (!wait(kPassWait)) return;
+      continue;
+    }
+    if (isIdle()) {
+      const Time lastInput = addNanos(clock_.now(), -idleTime().count());
+      report(StateIdle, lastInput, Time{}, false, "(sem uso)");
+      idleStopped = true;
+      for (;;) {
+        if (!isIdle()) {
+          logLine("uso voltou");
+          idleStopped = false;
+          break;
+        }
+        const Wake w = signals_.waitWake(seconds(1));
+        if (w == Wake::Quit) return;
+        if (w == Wake::Nudge) break;
+      }
+      continue;
+    }
+
+    if (idleStopped) {
+      logLine("uso voltou");  // the person came back through a lock or a sleep
+      idleStopped = false;
+    }
+
+    // An encoder run.
+    std::string device;
+    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_);
+    const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
+    const Time start = clock_.now();
+    report(StateRecording, start, Time{}, !device.empty(), "");
+    const RunOutcome out = encoder.runFFmpeg(*this, device, micRetry);
+    clearStopReason();
+
+    if (out.error.is(errStalled)) {
+      ++stalls;
+      logf("gravação parou: {}", out.error.message());
+      report(StateRetrying, Time{}, Time{}, false, "(o vídeo parou de crescer, tentando de novo)");
+      if (!wait(stallWait(stalls))) return;
+      continue;
+    }
+    if (out.stoppedOnRequest) {
+      if (micRetry > Duration::zero()) micFailures = 0;
+      backoff = kFirstBackoff;
+      stalls = 0;
+      continue;
+    }
+    logf("gravação parou: {}", out.error ? out.error.message() : std::string("<nil>"));
+    stalls = 0;
+    const bool quick = Duration(diffNanos(clock_.now(), start)) < kQuickFailure;
+    // An end that the session's going away explains is no failure, however
+    // long the run was: the next run waits for the notice a moment rather
+    // than start on a desktop it cannot read. For a quick failure the grace
+    // is the first part of the back-off.
+    const Wake w = sessionAwayNow() ? Wake::Nudge : signals_.waitWake(kAwayNoticeGrace);
+    if (w == Wake::Quit) return;
+    if (w == Wake::Nudge && sessionAwayNow()) continue;
+    if (quick) {
+      bool goOn = true;  // another change cuts the back-off short, as it always has
+      if (w == Wake::Elapsed) {
+        report(StateRetrying, Time{}, Time{}, false, "(a gravação falhou, tentando de novo)");
+        goOn = wait(backoff - kAwayNoticeGrace);
+      }
+      if (!device.empty()) ++micFailures;
+      backoff = std::min(backoff * 2, kMaxBackoff);
+      if (!goOn) return;
+    } else {
+      backoff = kFirstBackoff;
+    }
+  }
+}
+
+}  // namespace gt

@@ -1,0 +1,95 @@
+#include "state/settings.h"
+
+#include <vector>
+
+#include "base/env.h"
+#include "base/files.h"
+#include "state/json.h"
+#include "base/log.h"
+
+namespace gt {
+
+namespace {
+
+const std::vector<std::string> kKeys = {"pasta",      "limite_gb",       "quadros_por_segundo",  "minutos_por_arquivo",
+                                        "microfone", "avisar_ao_abrir", "parar_sem_uso_minutos"};
+
+}  // namespace
+
+std::string defaultRecordingsFolder() { return joinPath(getEnv("USERPROFILE"), "Gravador Tavu"); }
+
+Settings defaultSettings() {
+  Settings s;
+  s.Folder = defaultRecordingsFolder();
+  return s;
+}
+
+std::string encodeSettings(const Settings& s) {
+  auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  return jsonObject({
+      {"pasta", jsonString(s.Folder)},
+      {"limite_gb", jsonFloat(s.LimitGB)},
+      {"quadros_por_segundo", std::to_string(s.FramesPerSecond)},
+      {"minutos_por_arquivo", std::to_string(s.SegmentMinutes)},
+      {"microfone", flag(s.Microphone)},
+      {"avisar_ao_abrir", flag(s.NoticeOnStart)},
+      {"parar_sem_uso_minutos", std::to_string(s.IdleMinutes)},
+  });
+}
+
+Error decodeSettings(const std::string& bytes, Settings& s) {
+  JsonDocument doc;
+  if (Error e = parseJsonObject(bytes, doc)) return e;
+  for (const JsonMember& m : doc.members) {
+    Error e;
+    switch (jsonFieldFor(m.name, kKeys)) {
+      case 0:
+        e = jsonReadString(m, s.Folder);
+        // Every Windows call would cut the path at the NUL: the recordings
+        // would silently go somewhere else.
+        if (!e && s.Folder.find('\0') != std::string::npos) e = Error("valor de \"pasta\" contém o caractere NUL");
+        break;
+      case 1: e = jsonReadFloat64(m, s.LimitGB); break;
+      case 2: e = jsonReadInt64(m, s.FramesPerSecond); break;
+      case 3: e = jsonReadInt64(m, s.SegmentMinutes); break;
+      case 4: e = jsonReadBool(m, s.Microphone); break;
+      case 5: e = jsonReadBool(m, s.NoticeOnStart); break;
+      case 6: e = jsonReadInt64(m, s.IdleMinutes); break;
+      default: break;  // members that match no field are ignored
+    }
+    if (e) return e;
+  }
+  return {};
+}
+
+void repairSettings(Settings& s) {
+  const Settings d;
+  if (s.Folder.empty()) s.Folder = defaultRecordingsFolder();
+  if (!(s.LimitGB > 0)) s.LimitGB = d.LimitGB;
+  if (s.FramesPerSecond < 1 || s.FramesPerSecond > 10) s.FramesPerSecond = d.FramesPerSecond;
+  if (s.SegmentMinutes < 1 || s.SegmentMinutes > 60) s.SegmentMinutes = d.SegmentMinutes;
+  if (s.IdleMinutes < 0 || s.IdleMinutes > 120) s.IdleMinutes = d.IdleMinutes;
+}
+
+Settings loadSettings(const std::string& path) {
+  Settings s = defaultSettings();
+  std::string bytes;
+  const Error readErr = readFile(path, bytes);
+  if (!readErr) {
+    if (Error e = decodeSettings(bytes, s)) {
+      logf("config.json inválido, usando o padrão sem regravar: {}", e.message());
+      s = defaultSettings();
+    }
+  }
+  repairSettings(s);
+  if (readErr && isNotFound(readErr)) saveSettings(path, s);
+  return s;
+}
+
+void saveSettings(const std::string& path, const Settings& settings) {
+  if (Error e = writeFileAtomic(path, encodeSettings(settings))) {
+    logf("não salvou config.json: {}", e.message());
+  }
+}
+
+}  // namespace gt

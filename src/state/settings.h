@@ -1,0 +1,40 @@
+// The user's settings, "config.json" in the application data folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/error.h"
+
+namespace gt {
+
+struct Settings {
+  std::string Folder;          // "pasta": the recordings folder
+  double LimitGB = 20;         // "limite_gb": size limit of the folder, in 2^30 bytes
+  int64_t FramesPerSecond = 2; // "quadros_por_segundo": 1..10
+  int64_t SegmentMinutes = 15; // "minutos_por_arquivo": 1..60
+  bool Microphone = false;     // "microfone"
+  bool NoticeOnStart = true;   // "avisar_ao_abrir"
+  int64_t IdleMinutes = 5;     // "parar_sem_uso_minutos": 0..120, 0 never stops
+
+  bool operator==(const Settings&) const = default;
+};
+
+// USERPROFILE joined with "Gravador Tavu" (the relative folder when unset).
+std::string defaultRecordingsFolder();
+Settings defaultSettings();
+
+// Reads, decodes and repairs the file; never fails. A missing file is created
+// with the values in use; a broken one is logged and left for the person to
+// mend, and the defaults serve for this run.
+Settings loadSettings(const std::string& path);
+// Writes the whole file atomically; logs its own failure.
+void saveSettings(const std::string& path, const Settings& settings);
+
+// The file's bytes and the decoding, for the loader and for tests.
+std::string encodeSettings(const Settings& settings);
+Error decodeSettings(const std::string& bytes, Settings& settings);
+// Replaces every out-of-range field by its default.
+void repairSettings(Settings& settings);
+
+}  // namespace gt

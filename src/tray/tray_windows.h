@@ -1,0 +1,131 @@
+// The tray library on Win32: one icon in the notification area through
+// Shell_NotifyIconW on the program's hidden top-level window, its tooltip, and
+// a popup menu built afresh from the item list each time it opens.
+//
+// Any task may call the TrayHost operations. Everything that talks to the
+// shell or shows the menu runs on the window's own task (the run loop): the
+// other tasks change the item list and the icon under a lock and post a
+// message, so no task ever waits for the loop while holding the lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tray/tray_host.h"
+#include "base/win/win.h"  // windows.h comes before shellapi.h
+
+#include <shellapi.h>
+
+namespace gt {
+
+// Owner of an icon handle.
+class ScopedIcon {
+ public:
+  ScopedIcon() = default;
+  explicit ScopedIcon(HICON icon) : icon_(icon) {}
+  ~ScopedIcon() { reset(); }
+  ScopedIcon(ScopedIcon&& o) noexcept : icon_(std::exchange(o.icon_, nullptr)) {}
+  ScopedIcon& operator=(ScopedIcon&& o) noexcept {
+    if (this != &o) reset(std::exchange(o.icon_, nullptr));
+    return *this;
+  }
+  ScopedIcon(const ScopedIcon&) = delete;
+  ScopedIcon& operator=(const ScopedIcon&) = delete;
+  HICON get() const { return icon_; }
+  void reset(HICON icon = nullptr) {
+    if (icon_ != nullptr) DestroyIcon(icon_);
+    icon_ = icon;
+  }
+
+ private:
+  HICON icon_ = nullptr;
+};
+
+// The image of an ICO file that suits a square of side pixels (the smallest
+// at least that large, else the largest), as an icon; null when the bytes hold
+// no usable image.
+ScopedIcon iconFromIco(std::string_view ico, int side);
+
+class WindowsTray final : public TrayHost {
+ public:
+  WindowsTray();
+  ~WindowsTray() override;
+  WindowsTray(const WindowsTray&) = delete;
+  WindowsTray& operator=(const WindowsTray&) = delete;
+
+  // On the loop's task, once the window exists: adds the icon. onShown runs
+  // once, the first time the icon is in the notification area (now, or when
+  // the shell starts later and broadcasts "TaskbarCreated"); onQuit runs on
+  // the loop's task after quit has removed the icon, and ends the loop.
+  void attach(HWND window, std::function<void()> onShown, std::function<void()> onQuit);
+  // The window procedure hands every message here first; true when it was
+  // the tray's.
+  bool handleMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  // On the loop's task after the loop has ended: removes the icon if it is
+  // still there; no click is handed over after it.
+  void detach();
+  // Whether the shell holds our icon now.
+  bool iconShown();
+
+  void setIcon(std::string_view ico) override;
+  void setTooltip(const std::string& text) override;
+  MenuItem addItem(const std::string& title, const std::string& tooltip) override;
+  MenuItem addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) override;
+  void addSeparator() override;
+  void disable(MenuItem item) override;
+  void show(MenuItem item) override;
+  void hide(MenuItem item) override;
+  void setTitle(MenuItem item, const std::string& title) override;
+  bool checked(MenuItem item) override;
+  void setChecked(MenuItem item, bool ticked) override;
+  void onClick(std::function<void(MenuItem)> handler) override;
+  void quit() override;
+
+  // Hands a click to the handler on the calling task, unless the tray has
+  // quit. The menu calls it; tests may too.
+  void deliverClick(MenuItem item);
+
+  // What talks to the shell: Shell_NotifyIconW, unless a test hands in its
+  // own before attach.
+  using ShellNotify = std::function<BOOL(DWORD, NOTIFYICONDATAW*)>;
+  void setShellNotify(ShellNotify call) { shellNotify_ = std::move(call); }
+
+ private:
+  struct entry {
+    std::wstring title;
+    bool separator = false, checkbox = false, ticked = false, visible = true, enabled = true;
+  };
+
+  MenuItem append(entry e);
+  template <typename Change>
+  void withItem(MenuItem item, Change change) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (item >= 0 && static_cast<size_t>(item) < items_.size()) change(items_[static_cast<size_t>(item)]);
+  }
+  void post(UINT msg);
+  // On the loop's task.
+  void updateShell(bool add);
+  void removeIcon();
+  void openMenu();
+
+  std::mutex mu_;
+  HWND window_ = nullptr;
+  std::vector<entry> items_;
+  ScopedIcon icon_;
+  std::wstring tooltip_;
+  bool quit_ = false;
+  std::function<void(MenuItem)> onClick_;
+
+  // Written by the loop's task alone.
+  UINT taskbarCreated_ = 0;
+  std::atomic<bool> shown_{false};
+  bool everShown_ = false;
+  std::function<void()> onShown_, onQuit_;
+  ShellNotify shellNotify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
+};
+
+}  // namespace gt
