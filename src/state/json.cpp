@@ -26,8 +26,9 @@ const char* kindName(JsonKind k) {
   return "?";
 }
 
-// Collects the members of a top-level object in document order; nested
-// arrays and objects are only counted, never built.
+// Collects the members of a top-level object in document order; a member's
+// list keeps its string items, and deeper arrays and objects are only
+// counted, never built.
 class MemberCollector {
  public:
   using json = nlohmann::json;
@@ -89,11 +90,28 @@ class MemberCollector {
       doc_.isNull = true;
     } else if (depth_ == 1) {
       doc_.members.push_back(JsonMember{std::move(pendingName_), v});
+    } else if (depth_ == 2) {
+      item(v);
     }
     return true;
   }
+  // An item of a member's list: kept when it is a string.
+  void item(const JsonValue& v) {
+    JsonValue& list = doc_.members.back().value;
+    if (list.kind != JsonKind::Array) return;
+    if (v.kind == JsonKind::String) {
+      list.items.push_back(v.text);
+    } else {
+      list.listOfStrings = false;
+    }
+  }
   bool open(JsonKind kind) {
     if (depth_ == 0 && kind != JsonKind::Object) return wrongTop(kind);
+    if (depth_ == 2) {
+      JsonValue v;
+      v.kind = kind;
+      item(v);
+    }
     if (depth_ == 1) {
       JsonValue v;
       v.kind = kind;
@@ -211,6 +229,14 @@ Error jsonReadFloat64(const JsonMember& m, double& target) {
   }
 }
 
+Error jsonReadStringList(const JsonMember& m, std::vector<std::string>& target) {
+  if (m.value.kind == JsonKind::Null) return {};
+  if (m.value.kind != JsonKind::Array || !m.value.listOfStrings) return wrongKind(m, "lista de textos");
+  target.clear();
+  for (const std::string& item : m.value.items) target.push_back(toValidUtf8(item));
+  return {};
+}
+
 std::string jsonString(const std::string& in) {
   static const char* kHex = "0123456789abcdef";
   std::string out = "\"";
@@ -255,6 +281,16 @@ std::string jsonFloat(double v) {
     if (e != std::string::npos && e + 3 < s.size() + 1 && s.size() - e == 4 && s[e + 2] == '0') s.erase(e + 2, 1);
   }
   return s;
+}
+
+std::string jsonStringList(const std::vector<std::string>& items) {
+  if (items.empty()) return "[]";
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += i == 0 ? "\n    " : ",\n    ";
+    out += jsonString(items[i]);
+  }
+  return out + "\n  ]";
 }
 
 std::string jsonObject(const std::vector<std::pair<std::string, std::string>>& members) {

@@ -26,6 +26,10 @@ struct JsonValue {
   uint64_t unsignedInteger = 0;
   double number = 0;  // every number, as a 64-bit float
   std::string text;   // a string's decoded text
+  // A list's items when every one is a string; listOfStrings false when any
+  // item is of another kind.
+  std::vector<std::string> items;
+  bool listOfStrings = true;
 };
 
 struct JsonMember {
@@ -55,11 +59,16 @@ Error jsonReadString(const JsonMember& m, std::string& target);
 Error jsonReadBool(const JsonMember& m, bool& target);
 Error jsonReadInt64(const JsonMember& m, int64_t& target);
 Error jsonReadFloat64(const JsonMember& m, double& target);
+// A list of strings; any other kind of item is an error.
+Error jsonReadStringList(const JsonMember& m, std::vector<std::string>& target);
 
 // Writing: a string literal escaped as the state files want it, the shortest
 // float form, and an object with two-space indentation and no final newline.
 std::string jsonString(const std::string& s);
 std::string jsonFloat(double v);
+// A list of strings as the value of a member of jsonObject: "[]" when empty,
+// else one item a line, indented under the member.
+std::string jsonStringList(const std::vector<std::string>& items);
 std::string jsonObject(const std::vector<std::pair<std::string, std::string>>& members);
 
 }  // namespace gt

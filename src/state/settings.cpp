@@ -11,8 +11,20 @@ namespace gt {
 
 namespace {
 
-const std::vector<std::string> kKeys = {"pasta",      "limite_gb",       "quadros_por_segundo",  "minutos_por_arquivo",
-                                        "microfone", "avisar_ao_abrir", "parar_sem_uso_minutos"};
+const std::vector<std::string> kKeys = {"pasta",
+                                        "limite_gb",
+                                        "quadros_por_segundo",
+                                        "minutos_por_arquivo",
+                                        "microfone",
+                                        "avisar_ao_abrir",
+                                        "parar_sem_uso_minutos",
+                                        "programas_privados",
+                                        "titulos_privados",
+                                        "esconder_janelas_anonimas",
+                                        "microfone_dispositivo"};
+
+// Whether the text is nothing but spaces and tabs.
+bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
 
@@ -34,6 +46,10 @@ std::string encodeSettings(const Settings& s) {
       {"microfone", flag(s.Microphone)},
       {"avisar_ao_abrir", flag(s.NoticeOnStart)},
       {"parar_sem_uso_minutos", std::to_string(s.IdleMinutes)},
+      {"programas_privados", jsonStringList(s.PrivatePrograms)},
+      {"titulos_privados", jsonStringList(s.PrivateTitles)},
+      {"esconder_janelas_anonimas", flag(s.HidePrivateBrowsing)},
+      {"microfone_dispositivo", jsonString(s.MicrophoneDevice)},
   });
 }
 
@@ -42,6 +58,7 @@ Error decodeSettings(const std::string& bytes, Settings& s) {
   if (Error e = parseJsonObject(bytes, doc)) return e;
   for (const JsonMember& m : doc.members) {
     Error e;
+    Error later;
     switch (jsonFieldFor(m.name, kKeys)) {
       case 0:
         e = jsonReadString(m, s.Folder);
@@ -55,7 +72,28 @@ Error decodeSettings(const std::string& bytes, Settings& s) {
       case 4: e = jsonReadBool(m, s.Microphone); break;
       case 5: e = jsonReadBool(m, s.NoticeOnStart); break;
       case 6: e = jsonReadInt64(m, s.IdleMinutes); break;
+      // The members added later: a bad value costs that member alone, so a
+      // file that an older or newer copy wrote keeps the rest.
+      case 7: later = jsonReadStringList(m, s.PrivatePrograms); break;
+      case 8: later = jsonReadStringList(m, s.PrivateTitles); break;
+      case 9: later = jsonReadBool(m, s.HidePrivateBrowsing); break;
+      case 10:
+        later = jsonReadString(m, s.MicrophoneDevice);
+        if (!later && s.MicrophoneDevice.find('\0') != std::string::npos) {
+          later = Error("valor de \"microfone_dispositivo\" contém o caractere NUL");
+        }
+        break;
       default: break;  // members that match no field are ignored
+    }
+    if (later) {
+      logf("config.json: {}; usando o padrão", later.message());
+      const Settings d;
+      switch (jsonFieldFor(m.name, kKeys)) {
+        case 7: s.PrivatePrograms = d.PrivatePrograms; break;
+        case 8: s.PrivateTitles = d.PrivateTitles; break;
+        case 9: s.HidePrivateBrowsing = d.HidePrivateBrowsing; break;
+        default: s.MicrophoneDevice = d.MicrophoneDevice; break;
+      }
     }
     if (e) return e;
   }
@@ -69,6 +107,7 @@ void repairSettings(Settings& s) {
   if (s.FramesPerSecond < 1 || s.FramesPerSecond > 10) s.FramesPerSecond = d.FramesPerSecond;
   if (s.SegmentMinutes < 1 || s.SegmentMinutes > 60) s.SegmentMinutes = d.SegmentMinutes;
   if (s.IdleMinutes < 0 || s.IdleMinutes > 120) s.IdleMinutes = d.IdleMinutes;
+  for (auto* list : {&s.PrivatePrograms, &s.PrivateTitles}) std::erase_if(*list, blank);
 }
 
 Settings loadSettings(const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 
@@ -16,6 +17,14 @@ struct Settings {
   bool Microphone = false;     // "microfone"
   bool NoticeOnStart = true;   // "avisar_ao_abrir"
   int64_t IdleMinutes = 5;     // "parar_sem_uso_minutos": 0..120, 0 never stops
+  // Windows kept out of every recording: programs by image file name
+  // ("KeePass.exe") and texts a title contains, both without regard to
+  // letter case, and the browsers' private windows.
+  std::vector<std::string> PrivatePrograms;  // "programas_privados"
+  std::vector<std::string> PrivateTitles;    // "titulos_privados"
+  bool HidePrivateBrowsing = true;           // "esconder_janelas_anonimas"
+  // The microphone's DirectShow name; empty: the first one the encoder lists.
+  std::string MicrophoneDevice;  // "microfone_dispositivo"
 
   bool operator==(const Settings&) const = default;
 };
@@ -34,7 +43,8 @@ void saveSettings(const std::string& path, const Settings& settings);
 // The file's bytes and the decoding, for the loader and for tests.
 std::string encodeSettings(const Settings& settings);
 Error decodeSettings(const std::string& bytes, Settings& settings);
-// Replaces every out-of-range field by its default.
+// Replaces every out-of-range field by its default, and drops the empty
+// entries of the private lists (an empty text would match every title).
 void repairSettings(Settings& settings);
 
 }  // namespace gt

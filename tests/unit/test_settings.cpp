@@ -33,7 +33,9 @@ TEST(Settings, MissingFileIsCreatedWithTheDefaults) {
   EXPECT_EQ(readAll(path), "{\n  \"pasta\": " + jsonString(s.Folder) +
                                ",\n  \"limite_gb\": 20,\n  \"quadros_por_segundo\": 2,\n"
                                "  \"minutos_por_arquivo\": 15,\n  \"microfone\": false,\n"
-                               "  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5\n}");
+                               "  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5,\n"
+                               "  \"programas_privados\": [],\n  \"titulos_privados\": [],\n"
+                               "  \"esconder_janelas_anonimas\": true,\n  \"microfone_dispositivo\": \"\"\n}");
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -45,7 +47,66 @@ TEST(Settings, EncodingIsByteExact) {
   EXPECT_EQ(encodeSettings(s),
             "{\n  \"pasta\": \"C:\\\\Users\\\\Zé \\u003cTavu\\u003e \\u0026 \\\"Cia\\\"\\n\",\n"
             "  \"limite_gb\": 2.5,\n  \"quadros_por_segundo\": 2,\n  \"minutos_por_arquivo\": 15,\n"
-            "  \"microfone\": true,\n  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5\n}");
+            "  \"microfone\": true,\n  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5,\n"
+            "  \"programas_privados\": [],\n  \"titulos_privados\": [],\n  \"esconder_janelas_anonimas\": true,\n"
+            "  \"microfone_dispositivo\": \"\"\n}");
+  s.PrivatePrograms = {"KeePass.exe", "Banco <PJ>.exe"};
+  s.PrivateTitles = {"Extrato"};
+  s.HidePrivateBrowsing = false;
+  s.MicrophoneDevice = "Microfone (Realtek® Audio)";
+  const std::string bytes = encodeSettings(s);
+  EXPECT_NE(bytes.find("  \"programas_privados\": [\n    \"KeePass.exe\",\n    \"Banco \\u003cPJ\\u003e.exe\"\n  ],\n"
+                       "  \"titulos_privados\": [\n    \"Extrato\"\n  ],\n  \"esconder_janelas_anonimas\": false,\n"
+                       "  \"microfone_dispositivo\": \"Microfone (Realtek® Audio)\"\n}"),
+            std::string::npos)
+      << bytes;
+  Settings back = defaultSettings();
+  ASSERT_FALSE(decodeSettings(bytes, back));
+  EXPECT_EQ(back, s);
+}
+
+// The members added later cost only themselves when their value is bad:
+// logged, and their default used, while the rest of the file holds.
+TEST(Settings, ABadValueOfALaterMemberIsLoggedAndDefaultedAlone) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> programs, titles;
+    bool hide = true;
+    std::string device;
+    bool logged = true;
+  };
+  const Case cases[] = {
+      {R"({"programas_privados": "KeePass.exe", "quadros_por_segundo": 4})", {}, {}, true, "", true},
+      {R"({"programas_privados": ["a.exe", 3], "quadros_por_segundo": 4})", {}, {}, true, "", true},
+      {R"({"programas_privados": ["a.exe", ["b"]], "quadros_por_segundo": 4})", {}, {}, true, "", true},
+      {R"({"titulos_privados": {"x": "y"}, "quadros_por_segundo": 4})", {}, {}, true, "", true},
+      {R"({"esconder_janelas_anonimas": "não", "quadros_por_segundo": 4})", {}, {}, true, "", true},
+      {R"({"microfone_dispositivo": 7, "quadros_por_segundo": 4})", {}, {}, true, "", true},
+      {"{\"microfone_dispositivo\": \"a\\u0000b\", \"quadros_por_segundo\": 4}", {}, {}, true, "", true},
+      // Good values, and blank entries dropped: an empty text would make
+      // every window private.
+      {R"({"Programas_Privados": ["KeePass.exe", "", "  "], "titulos_privados": ["Extrato", ""],
+          "esconder_janelas_anonimas": false, "microfone_dispositivo": "Mic", "quadros_por_segundo": 4})",
+       {"KeePass.exe"}, {"Extrato"}, false, "Mic", false},
+      {R"({"titulos_privados": null, "quadros_por_segundo": 4})", {}, {}, true, "", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    LogCapture log;
+    const std::string path = dir.file("config.json");
+    writeAll(path, c.json);
+    const Settings s = loadSettings(path);
+    EXPECT_EQ(s.FramesPerSecond, 4) << c.json;
+    EXPECT_EQ(s.PrivatePrograms, c.programs) << c.json;
+    EXPECT_EQ(s.PrivateTitles, c.titles) << c.json;
+    EXPECT_EQ(s.HidePrivateBrowsing, c.hide) << c.json;
+    EXPECT_EQ(s.MicrophoneDevice, c.device) << c.json;
+    EXPECT_EQ(log.lines().size(), c.logged ? 1u : 0u) << c.json;
+    if (c.logged && !log.lines().empty()) {
+      EXPECT_EQ(log.lines()[0].rfind("config.json: valor de ", 0), 0u) << log.lines()[0];
+    }
+    EXPECT_EQ(readAll(path), c.json);
+  }
 }
 
 TEST(Settings, RepairsEachFieldOnItsOwnAndLeavesTheFile) {
