@@ -40,4 +40,12 @@ std::string parentPath(const std::string& path) {
   return path.substr(0, keep);
 }
 
+Time lastWrite(const std::string& folder) {
+  Time newest;
+  for (const FileEntry& f : listRecordings(folder)) {
+    if (newest.isZero() || before(newest, f.modified)) newest = f.modified;
+  }
+  return newest;
+}
+
 }  // namespace gt

@@ -71,6 +71,10 @@ bool isRecordingName(const std::string& name);
 // Files whose status cannot be read are left out.
 std::vector<FileEntry> listRecordings(const std::string& folder);
 
+// The newest modification time among the folder's recordings, or the zero
+// time when there is none.
+Time lastWrite(const std::string& folder);
+
 // The names of the plain files directly in the folder; nothing when the
 // folder is missing or cannot be read.
 std::vector<std::string> listFileNames(const std::string& folder);

@@ -1,5 +1,7 @@
 #include "base/times.h"
 
+#include "base/days.h"
+
 #include <ctime>
 
 #include <fmt/format.h>
@@ -153,7 +155,7 @@ int64_t diffNanos(const Time& a, const Time& b) {
 
 std::string today(const Time& t) {
   const Civil c = civil(t);
-  return fmt::format("{:04d}-{:02d}-{:02d}", c.year, c.month, c.day);
+  return dayName(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day));
 }
 
 Time nextMorning(const Time& t) {

@@ -1,5 +1,7 @@
 #include "recorder/device_listing.h"
 
+#include "base/unicode.h"
+
 namespace gt {
 
 namespace {
@@ -8,8 +10,6 @@ constexpr std::string_view kAudioMark = "\" (audio)";
 constexpr std::string_view kAlternative = "Alternative name \"";
 
 // White space as the regular expressions' \s takes it in the C locale.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 }  // namespace
 
 std::optional<std::string> markedAudioDevice(std::string_view line) {
@@ -45,12 +45,12 @@ std::optional<std::string> bareDevice(std::string_view line) {
     if (end == std::string_view::npos) return std::nullopt;
     at = end + 1;
   }
-  while (at < line.size() && isSpace(line[at])) ++at;
+  while (at < line.size() && isAsciiSpace(line[at])) ++at;
   if (at >= line.size() || line[at] != '"') return std::nullopt;
   const size_t close = line.find('"', at + 1);
   if (close == std::string_view::npos || close == at + 1) return std::nullopt;
   for (size_t i = close + 1; i < line.size(); ++i) {
-    if (!isSpace(line[i])) return std::nullopt;
+    if (!isAsciiSpace(line[i])) return std::nullopt;
   }
   return std::string(line.substr(at + 1, close - at - 1));
 }

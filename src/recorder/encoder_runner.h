@@ -3,13 +3,37 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/error.h"
 
 namespace gt {
 
-class Recorder;
+class RecorderSignals;
+
+// One encoder run, as values: what to start and what it writes.
+struct EncoderJob {
+  std::string program;            // the encoder's path
+  std::vector<std::string> args;  // its arguments (ffmpegArgs)
+  std::string folder;             // the recordings folder the arguments write into
+  std::string device;             // the microphone, empty without one
+  Duration micRetry{};            // when to stop and look for the microphone again; zero: never
+};
+
+// What a run asks of the supervision loop while it watches the child: the
+// loop's wake-ups and clock, the person's idleness, and the recording flag
+// the journals read. Called on the loop's task only.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  virtual RecorderSignals& signals() = 0;
+  virtual Clock& clock() = 0;
+  // Zero: the run never stops for idleness.
+  virtual Duration idleLimit() = 0;
+  virtual Duration idleTime() = 0;
+  virtual void setRecording(bool on) = 0;
+};
 
 // The error of a run whose output stopped growing; recognised by identity.
 inline const ErrorTag errStalled{"travado"};
@@ -24,8 +48,8 @@ class EncoderRunner {
   virtual ~EncoderRunner() = default;
   // One life of the encoder child, watched until it exits, is stopped on
   // request (a nudge, quit, the microphone retry delay, the idle limit) or
-  // stalls. micRetry zero means no retry timer.
-  virtual RunOutcome runFFmpeg(Recorder& recorder, const std::string& device, Duration micRetry) = 0;
+  // stalls.
+  virtual RunOutcome runFFmpeg(RunHost& host, const EncoderJob& job) = 0;
   // The first DirectShow audio device (its alternative name when listed), or
   // the empty text.
   virtual std::string findMicrophone(const std::string& ffmpeg) = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/env.h"
+#include "recorder/encoder.h"
 #include "recorder/reminder.h"
 #include "base/log.h"
 #include "base/desktop.h"
@@ -184,6 +186,11 @@ void Recorder::report(State state, const Time& since, const Time& until, bool mi
     actedOn_ = snapshotChanges_;
   }
   actedCv_.notify_all();
+}
+
+EncoderJob Recorder::encoderJob(const std::string& device, Duration micRetry) {
+  return EncoderJob{ffmpeg_, ffmpegArgs(settingsCopy(), folder_, sanitize(currentUser()), device), folder_, device,
+                    micRetry};
 }
 
 Duration Recorder::idleLimit() {

@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/version.h"
 #include "state/control.h"
+#include "recorder/encoder_runner.h"
 #include "recorder/session.h"
 #include "state/settings.h"
 #include "state/status.h"
@@ -25,7 +26,6 @@
 namespace gt {
 
 class Desktop;
-class EncoderRunner;
 
 // The derived view the supervision loop works from.
 struct snapshot {
@@ -41,7 +41,7 @@ struct snapshot {
   bool asleep = false;
 };
 
-class Recorder {
+class Recorder final : public RunHost {
  public:
   Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
            Control control, std::string controlPath, std::string offReason);
@@ -84,28 +84,31 @@ class Recorder {
 
   // For the supervision loop and the encoder run, on the loop's task only.
   void report(State state, const Time& since, const Time& until, bool microphone, const std::string& reason);
-  Duration idleLimit();
+  Duration idleLimit() override;
   // Time without keyboard or mouse input, counted at most from the moment the
   // session came back: a locked screen or a sleeping machine is not idleness.
-  Duration idleTime();
+  Duration idleTime() override;
   bool isIdle();
   bool wait(Duration d) { return signals_.wait(d); }
   snapshot takeSnapshot();
   void remindIfDue(const snapshot& s);
   void setOnStatus(std::function<void(const Status&)> callback);
-  void setRecording(bool on) { recording_.store(on); }
+  void setRecording(bool on) override { recording_.store(on); }
   void clearStopReason();
   void markDone() { signals_.setDone(); }
   // A reminder box is open; its task still uses this object.
   bool reminderOpen() const { return reminding_.load(); }
 
-  RecorderSignals& signals() { return signals_; }
-  Clock& clock() { return clock_; }
+  RecorderSignals& signals() override { return signals_; }
+  Clock& clock() override { return clock_; }
   Desktop& desktop() { return desktop_; }
   const std::string& ffmpeg() const { return ffmpeg_; }
   // The recordings folder; it never changes after construction.
   const std::string& folder() const { return folder_; }
   Settings settingsCopy();
+  // The next encoder run: the command line from the current settings, the
+  // folder and the user's name for files.
+  EncoderJob encoderJob(const std::string& device, Duration micRetry);
 
  private:
   void saveControlLocked();

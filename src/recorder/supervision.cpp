@@ -111,7 +111,7 @@ void Recorder::Run(EncoderRunner& encoder) {
     const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
     const Time start = clock_.now();
     report(StateRecording, start, Time{}, !device.empty(), "");
-    const RunOutcome out = encoder.runFFmpeg(*this, device, micRetry);
+    const RunOutcome out = encoder.runFFmpeg(*this, encoderJob(device, micRetry));
     clearStopReason();
 
     if (out.error.is(errStalled)) {

@@ -122,7 +122,7 @@ class EncoderTest : public ::testing::Test {
   // Starts runFFmpeg on its own task.
   void startRun(EncoderRunner& runner, const std::string& device = "", Duration micRetry = Duration::zero()) {
     run = std::thread([this, &runner, device, micRetry] {
-      outcome = runner.runFFmpeg(*recorder, device, micRetry);
+      outcome = runner.runFFmpeg(*recorder, recorder->encoderJob(device, micRetry));
       finished = true;
       clock.wake();
     });

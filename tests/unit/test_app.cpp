@@ -80,7 +80,7 @@ class Start : public ::testing::Test {
   // Records until it is stopped, as a healthy encoder does.
   class SteadyEncoder final : public EncoderRunner {
    public:
-    RunOutcome runFFmpeg(Recorder& r, const std::string&, Duration) override {
+    RunOutcome runFFmpeg(RunHost& r, const EncoderJob&) override {
       r.setRecording(true);
       r.signals().waitAny(std::chrono::hours(24), [] { return false; });
       r.setRecording(false);
@@ -128,7 +128,7 @@ class ClockRunner {
 class SlowToStopEncoder final : public EncoderRunner {
  public:
   explicit SlowToStopEncoder(Duration hold) : hold_(hold) {}
-  RunOutcome runFFmpeg(Recorder& r, const std::string&, Duration) override {
+  RunOutcome runFFmpeg(RunHost& r, const EncoderJob&) override {
     r.setRecording(true);
     running = true;
     while (!r.signals().quitSet()) r.signals().waitAny(std::chrono::hours(24), [] { return false; });

@@ -137,7 +137,7 @@ TEST_F(RealEncoder, EncoderThatIgnoresQIsKilledAfterTheGracePeriod) {
 
 TEST_F(RealEncoder, MissingProgramFailsToStart) {
   makeRecorder(dir.file("não-existe.exe"));
-  const RunOutcome o = runner.runFFmpeg(*recorder, "", Duration::zero());
+  const RunOutcome o = runner.runFFmpeg(*recorder, recorder->encoderJob("", Duration::zero()));
   EXPECT_FALSE(o.stoppedOnRequest);
   EXPECT_TRUE(o.error);
   EXPECT_FALSE(o.error.message().empty());
@@ -153,7 +153,7 @@ TEST_F(RealEncoder, EveryArgumentArrivesWholeWhateverItHolds) {
   joinRun();
   EXPECT_EQ(outcome.error.message(), "<nil>: ");
   std::string want;
-  for (const std::string& a : ffmpegArgs(*recorder, device)) want += a + "\n";
+  for (const std::string& a : recorder->encoderJob(device, Duration::zero()).args) want += a + "\n";
   EXPECT_EQ(test::readAll(dir.file("args.txt")), want);
 }
 

@@ -32,7 +32,11 @@ struct Script {
 
 class ScriptedEncoder final : public EncoderRunner {
  public:
-  RunOutcome runFFmpeg(Recorder& r, const std::string& device, Duration micRetry) override {
+  RunOutcome runFFmpeg(RunHost& host, const EncoderJob& job) override {
+    // The supervision loop hands itself in.
+    Recorder& r = static_cast<Recorder&>(host);
+    const std::string& device = job.device;
+    const Duration micRetry = job.micRetry;
     Script s;
     {
       std::lock_guard<std::mutex> lock(mu);

@@ -158,7 +158,7 @@ TEST(RealFFmpeg, RecordsTheDesktopAndStopsOnQ) {
   Recorder recorder(platform, systemClock(), ffmpeg, s, temp.file("config.json"), c, temp.file("estado.json"), "");
   FFmpegRunner runner(systemLauncher());
   RunOutcome outcome;
-  std::thread run([&] { outcome = runner.runFFmpeg(recorder, "", Duration::zero()); });
+  std::thread run([&] { outcome = runner.runFFmpeg(recorder, recorder.encoderJob("", Duration::zero())); });
   std::this_thread::sleep_for(std::chrono::seconds(8));
   const Time newest = lastWrite(folder);
   recorder.signals().nudge();
