@@ -46,7 +46,8 @@ def settings_text(folder, microphone):
     return ('{\n  "pasta": ' + json.dumps(folder, ensure_ascii=False) + ',\n  "limite_gb": 20,\n'
             '  "quadros_por_segundo": 2,\n  "minutos_por_arquivo": 15,\n'
             f'  "microfone": {"true" if microphone else "false"},\n  "avisar_ao_abrir": false,\n'
-            '  "parar_sem_uso_minutos": 0\n}')
+            '  "parar_sem_uso_minutos": 0,\n  "programas_privados": [],\n  "titulos_privados": [],\n'
+            '  "esconder_janelas_anonimas": true,\n  "microfone_dispositivo": ""\n}')
 
 
 def probe(path):

@@ -12,6 +12,7 @@
 #include "recorder/child_process.h"
 #include "recorder/encoder.h"
 #include "base/env.h"
+#include "base/files.h"
 #include "fakes.h"
 #include "base/win/job.h"
 #include "recorder/recorder.h"
