@@ -53,6 +53,8 @@ class EncoderRunner {
   // The first DirectShow audio device (its alternative name when listed), or
   // the empty text.
   virtual std::string findMicrophone(const std::string& ffmpeg) = 0;
+  // Keeps the first `keep` of a finished recording (cutRecording in cut.h).
+  virtual Error cutRecording(const std::string& ffmpeg, const std::string& file, Duration keep) = 0;
 };
 
 }  // namespace gt

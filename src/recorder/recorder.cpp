@@ -17,7 +17,7 @@ constexpr auto kReminderIdleLimit = std::chrono::seconds(60);
 }  // namespace
 
 Recorder::Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
-                   Control control, std::string controlPath, std::string offReason)
+                   Control control, std::string controlPath, std::string offReason, WindowLister& windows)
     : desktop_(desktop),
       clock_(clock),
       ffmpeg_(std::move(ffmpeg)),
@@ -28,7 +28,8 @@ Recorder::Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings 
       offReason_(std::move(offReason)),
       folder_(settings_.Folder),
       signals_(clock),
-      onStatus_([](const Status&) {}) {
+      onStatus_([](const Status&) {}),
+      privacy_(windows, clock) {
   storeStopReason(std::string("(app aberto, versão ") + kVersion + ")");
 }
 
@@ -170,6 +171,24 @@ bool Recorder::MicrophoneEnabled() {
   return settings_.Microphone;
 }
 
+std::shared_ptr<const PrivacyRules> Recorder::PrivateRules() {
+  std::lock_guard<std::mutex> lock(mu_);
+  // The settings can be replaced while the program runs: the rules count
+  // from the next look on.
+  if (!rules_ || !rules_->sameAs(settings_)) rules_ = std::make_shared<const PrivacyRules>(privacyRules(settings_));
+  return rules_;
+}
+
+bool Recorder::CheckPrivateWindows() {
+  const std::shared_ptr<const PrivacyRules> rules = PrivateRules();
+  if (privacy_.check(*rules)) {
+    // Never which window: its title or program may be what is kept private.
+    logLine(privacy_.visible() ? "janela privada na tela" : "nenhuma janela privada na tela");
+    signals_.nudge();
+  }
+  return privacy_.visible();
+}
+
 Settings Recorder::settingsCopy() {
   std::lock_guard<std::mutex> lock(mu_);
   return settings_;
@@ -214,6 +233,7 @@ bool Recorder::isIdle() {
 }
 
 snapshot Recorder::takeSnapshot() {
+  const bool privateWindow = CheckPrivateWindows();  // a fresh look before each decision
   const Time now = clock_.now();
   std::lock_guard<std::mutex> lock(mu_);
   if (control_.dropStalePause(now)) {
@@ -233,6 +253,7 @@ snapshot Recorder::takeSnapshot() {
   s.remindDue = !control_.On && control_.RemindedOn != today(now);
   s.locked = away_.locked || away_.disconnected;
   s.asleep = away_.asleep;
+  s.privateWindow = privateWindow;
   snapshotChanges_ = sessionChanges_;
   return s;
 }

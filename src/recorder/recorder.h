@@ -17,10 +17,12 @@
 #include "base/version.h"
 #include "state/control.h"
 #include "recorder/encoder_runner.h"
+#include "recorder/privacy.h"
 #include "recorder/session.h"
 #include "state/settings.h"
 #include "state/status.h"
 #include "recorder/signals.h"
+#include "recorder/window_list.h"
 #include "base/times.h"
 
 namespace gt {
@@ -39,12 +41,14 @@ struct snapshot {
   bool remindDue = false;
   bool locked = false;  // the screen is locked or the session disconnected
   bool asleep = false;
+  bool privateWindow = false;  // a private window is on the screen
 };
 
 class Recorder final : public RunHost {
  public:
   Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
-           Control control, std::string controlPath, std::string offReason);
+           Control control, std::string controlPath, std::string offReason,
+           WindowLister& windows = systemWindows());
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -71,8 +75,18 @@ class Recorder final : public RunHost {
   // the last session change (the encoder, if it ran, has stopped by then).
   bool waitActedOn(Duration d);
 
+  // Looks at the windows on the screen under the current settings' rules;
+  // when a private window came or went, logs it and nudges the loop. True
+  // while one is visible. From any task: the journals' pass, a window event,
+  // the supervision loop.
+  bool CheckPrivateWindows();
+
   // Queries, from any task.
   bool MicrophoneEnabled();
+  // A private window was visible at the last look; lock-free.
+  bool PrivateWindowVisible() const { return privacy_.visible(); }
+  // The rules of the current settings, to tell a private window from others.
+  std::shared_ptr<const PrivacyRules> PrivateRules();
   bool IsRecording() const { return recording_.load(); }
   State CurrentState() const { return state_.load(); }
   std::string StopReason() const;
@@ -115,6 +129,9 @@ class Recorder final : public RunHost {
   void markReminded();
   void storeStopReason(const std::string& text);
   bool sessionAwayNow();
+  // Cuts the recordings of the run that began at runStart back to the last
+  // moment seen without a private window.
+  void cutRecordings(EncoderRunner& encoder, const Time& cutPoint, const Time& runStart);
 
   Desktop& desktop_;
   Clock& clock_;
@@ -145,6 +162,8 @@ class Recorder final : public RunHost {
   std::mutex actedMu_;
   std::condition_variable actedCv_;
   uint64_t actedOn_ = 0;
+  PrivacyWatch privacy_;
+  std::shared_ptr<const PrivacyRules> rules_;  // under mu_; made again when the settings' rules change
 };
 
 }  // namespace gt

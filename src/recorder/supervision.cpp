@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/files.h"
+#include "recorder/cut.h"
 #include "recorder/encoder_runner.h"
 #include "base/log.h"
 #include "recorder/recorder.h"
@@ -23,6 +25,10 @@ constexpr int kMicrophoneFailuresBeforeFallback = 2;
 // machine suspends, which can be a moment before the system's notice of it
 // reaches the program.
 constexpr Duration kAwayNoticeGrace = seconds(2);
+// While a private window is on the screen it is looked for this often, so
+// that recording comes back soon after it goes, whatever the journals' pass
+// and the window events do.
+constexpr Duration kPrivateRecheck = std::chrono::milliseconds(200);
 
 // 60 s after the first stall, doubling up to 600 s.
 Duration stallWait(int stalls) {
@@ -77,6 +83,19 @@ void Recorder::Run(EncoderRunner& encoder) {
       if (!wait(kPassWait)) return;
       continue;
     }
+    if (s.privateWindow) {
+      // Nothing is recorded; what the run before recorded has been cut.
+      (void)privacy_.takeCutPoint();
+      report(StatePrivate, Time{}, Time{}, false, "(janela privada)");
+      backoff = kFirstBackoff;
+      stalls = 0;
+      for (;;) {
+        const Wake w = signals_.waitWake(kPrivateRecheck);
+        if (w == Wake::Quit) return;
+        if (w == Wake::Nudge || !CheckPrivateWindows()) break;
+      }
+      continue;
+    }
     if (s.diskFull) {
       idleStopped = false;
       report(StateDiskFull, Time{}, Time{}, false, "(disco quase cheio)");
@@ -110,8 +129,11 @@ void Recorder::Run(EncoderRunner& encoder) {
     if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_);
     const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
     const Time start = clock_.now();
+    // A private window that came and went before this run is no part of it.
+    (void)privacy_.takeCutPoint();
     report(StateRecording, start, Time{}, !device.empty(), "");
     const RunOutcome out = encoder.runFFmpeg(*this, encoderJob(device, micRetry));
+    if (const std::optional<Time> cut = privacy_.takeCutPoint()) cutRecordings(encoder, *cut, start);
     clearStopReason();
 
     if (out.error.is(errStalled)) {
@@ -148,6 +170,30 @@ void Recorder::Run(EncoderRunner& encoder) {
       if (!goOn) return;
     } else {
       backoff = kFirstBackoff;
+    }
+  }
+}
+
+void Recorder::cutRecordings(EncoderRunner& encoder, const Time& cutPoint, const Time& runStart) {
+  logf("janela privada: a gravação é cortada onde a tela foi vista sem ela, às {}", formatClockTenths(cutPoint));
+  const int64_t framesPerSecond = [this] {
+    std::lock_guard<std::mutex> lock(mu_);
+    return settings_.FramesPerSecond;
+  }();
+  for (const FileEntry& f : listRecordings(folder_)) {
+    const std::optional<Time> named = recordingNamedAt(f.name);
+    // This run's files only: named from its start on (the name drops the
+    // fraction of the second), and written to after the cut point.
+    if (!named || diffNanos(*named, runStart) <= -1000000000LL) continue;
+    if (!f.modified.isZero() && before(f.modified, cutPoint)) continue;
+    const Duration keep = keepUntil(*named, cutPoint, framesPerSecond);
+    if (Error e = encoder.cutRecording(ffmpeg_, f.path, keep)) {
+      logf("não cortou {}: {}", f.name, e.message());
+    } else if (keep > Duration::zero()) {
+      logf("cortada {}: ficam {}", f.name, formatDuration(std::chrono::duration_cast<std::chrono::milliseconds>(keep)
+                                                               .count() * 1000000));
+    } else {
+      logf("apagada {}: começou depois da janela privada", f.name);
     }
   }
 }

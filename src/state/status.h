@@ -19,6 +19,7 @@ inline constexpr State StateIdle = 5;
 inline constexpr State StateOff = 7;
 inline constexpr State StateLocked = 8;  // the screen is locked or the session disconnected
 inline constexpr State StateAsleep = 9;  // the machine is suspending or asleep
+inline constexpr State StatePrivate = 10;  // a private window is on the screen
 
 struct Status {
   State state = StateStarting;

@@ -21,7 +21,7 @@ constexpr visibilityRow kVisibility[] = {
     {StatePaused, {false, true, true, false}},    {StateRetrying, {true, false, true, false}},
     {StateDiskFull, {true, false, true, false}},  {StateIdle, {true, false, true, false}},
     {StateOff, {false, true, false, true}},        {StateLocked, {true, false, true, false}},
-    {StateAsleep, {true, false, true, false}},
+    {StateAsleep, {true, false, true, false}},   {StatePrivate, {true, false, true, false}},
 };
 
 // The date after t's date, as YYYY-MM-DD; counted in calendar days so that a
@@ -110,6 +110,7 @@ std::string statusText(const Status& status, const Time& now) {
     case StateOff: return "Desligado desde " + sinceText(status.Since, now);
     case StateLocked: return "Parado: tela bloqueada";
     case StateAsleep: return "Parado: computador em suspensão";
+    case StatePrivate: return "Parado: janela privada";
     default: return "";
   }
 }

@@ -87,6 +87,7 @@ class Start : public ::testing::Test {
       return RunOutcome{true, {}};
     }
     std::string findMicrophone(const std::string&) override { return ""; }
+    Error cutRecording(const std::string&, const std::string&, Duration) override { return Error(); }
   };
 
   TempDir dir;
@@ -141,6 +142,7 @@ class SlowToStopEncoder final : public EncoderRunner {
     return RunOutcome{true, {}};
   }
   std::string findMicrophone(const std::string&) override { return ""; }
+  Error cutRecording(const std::string&, const std::string&, Duration) override { return Error(); }
   void release() {
     {
       std::lock_guard<std::mutex> lock(mu_);

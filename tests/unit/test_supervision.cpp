@@ -70,6 +70,17 @@ class ScriptedEncoder final : public EncoderRunner {
     return microphone;
   }
 
+  Error cutRecording(const std::string&, const std::string& file, Duration keep) override {
+    std::lock_guard<std::mutex> lock(mu);
+    cuts.push_back({file, keep});
+    return Error();
+  }
+
+  struct Cut {
+    std::string file;
+    Duration keep;
+  };
+  std::vector<Cut> cuts;
   struct Run {
     std::string device;
     Duration micRetry;

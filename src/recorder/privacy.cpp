@@ -1,0 +1,156 @@
+#include "recorder/privacy.h"
+
+#include <array>
+#include <utility>
+
+#include "base/utf.h"
+
+namespace gt {
+
+namespace {
+
+char32_t lower(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1: À..Þ, not ×
+  if (c >= 0x100 && c <= 0x17F) {                            // Latin Extended-A, in pairs
+    if (c == 0x130) return 'i';                              // İ
+    if (c == 0x178) return 0xFF;                             // Ÿ
+    const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return oddPairs ? ((c & 1) ? c + 1 : c) : ((c & 1) ? c : c + 1);
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // Cyrillic А..Я
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                // Ѐ..Џ
+  return c;
+}
+
+struct BrowserForm {
+  const char* program;                 // the browser's file name, folded
+  std::array<const char*, 4> markers;  // what its private windows' titles contain, folded
+};
+
+// The title forms of the browsers' private windows, in Portuguese and in
+// English (the guide lists them):
+// - Edge: "<página> - [InPrivate] - Microsoft Edge" (the mark is not
+//   translated; the window's first title is "InPrivate");
+// - Chrome: "<página> - Google Chrome (Anônima)" in Portuguese and
+//   "<page> - Google Chrome (Incognito)" in English;
+// - Firefox: "<page> — Mozilla Firefox Private Browsing" (and the older
+//   "... (Private Browsing)"), in Portuguese "... (Navegação privativa)", in
+//   Portugal's Portuguese "Navegação privada".
+const BrowserForm kBrowsers[] = {
+    {"msedge.exe", {"inprivate", nullptr, nullptr, nullptr}},
+    {"chrome.exe", {"(anônima)", "(anônimo)", "(incognito)", nullptr}},
+    {"firefox.exe", {"private browsing", "navegação privativa", "navegação privada", nullptr}},
+};
+
+}  // namespace
+
+PrivacyRules privacyRules(const Settings& settings) {
+  PrivacyRules r{settings.PrivatePrograms, settings.PrivateTitles, settings.HidePrivateBrowsing, {}, {}};
+  for (const std::string& p : r.programs) {
+    if (!p.empty()) r.foldedPrograms.push_back(foldCase(fileNameOf(p)));
+  }
+  for (const std::string& t : r.titles) {
+    if (!t.empty()) r.foldedTitles.push_back(foldCase(t));
+  }
+  return r;
+}
+
+std::string foldCase(std::string_view text) {
+  std::string out;
+  foldCase(text, out);
+  return out;
+}
+
+void foldCase(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>((b >= 'A' && b <= 'Z') ? b + 0x20 : b));
+      ++i;
+      continue;
+    }
+    appendUtf8(out, lower(decodeUtf8(text, i)));
+  }
+}
+
+std::string_view fileNameOf(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool matchesPrivateRule(const PrivacyRules& rules, std::string_view program, std::string_view title) {
+  if (rules.none()) return false;
+  return matchesFolded(rules, foldCase(fileNameOf(program)), foldCase(title));
+}
+
+bool matchesFolded(const PrivacyRules& rules, std::string_view name, std::string_view folded) {
+  for (const std::string& p : rules.foldedPrograms) {
+    if (!name.empty() && p == name) return true;
+  }
+  for (const std::string& t : rules.foldedTitles) {
+    if (folded.find(t) != std::string_view::npos) return true;
+  }
+  if (rules.browsers) {
+    for (const BrowserForm& b : kBrowsers) {
+      if (name != b.program) continue;
+      for (const char* m : b.markers) {
+        if (m != nullptr && folded.find(m) != std::string::npos) return true;
+      }
+    }
+  }
+  return false;
+}
+
+namespace {
+bool onScreen(const SeenWindow& window, const ScreenRect& recorded) {
+  return !window.minimised && !window.cloaked && window.rect.intersects(recorded);
+}
+}  // namespace
+
+bool countsAsPrivate(const PrivacyRules& rules, const SeenWindow& window, const ScreenRect& recorded) {
+  return onScreen(window, recorded) && matchesPrivateRule(rules, window.program, window.title);
+}
+
+bool PrivacyWatch::check(const PrivacyRules& rules) {
+  std::lock_guard<std::mutex> lock(mu_);
+  bool found = false;
+  if (!rules.none()) {
+    // Program names only when a rule asks for them: reading one opens the
+    // window's process.
+    windows_.visibleWindows(seen_, !rules.programs.empty() || rules.browsers);
+    const ScreenRect recorded = windows_.recordedArea();
+    for (const SeenWindow& w : seen_) {
+      if (!onScreen(w, recorded)) continue;
+      name_.clear();
+      if (!w.program.empty()) foldCase(fileNameOf(w.program), name_);
+      foldCase(w.title, title_);
+      if (matchesFolded(rules, name_, title_)) {
+        found = true;
+        break;
+      }
+    }
+  }
+  const Time now = clock_.now();
+  const bool was = visible_.load();
+  if (!found) {
+    lastClear_ = now;
+  } else if (!was) {
+    // The screen was clear at the last look; what came after may show the
+    // window. Without an earlier look, from now on.
+    cutPoint_ = lastClear_ ? *lastClear_ : now;
+  }
+  visible_.store(found);
+  return found != was;
+}
+
+std::optional<Time> PrivacyWatch::takeCutPoint() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return std::exchange(cutPoint_, std::nullopt);
+}
+
+}  // namespace gt

@@ -1,0 +1,115 @@
+// Private windows: which windows the person's rules make private, and the
+// watch that tells whether one is on the screen and since when the screen was
+// last seen without one. While one is, nothing of the screen may reach a file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/times.h"
+#include "state/settings.h"
+
+namespace gt {
+
+// The rules as the settings give them, with their folded forms (foldCase)
+// made once (privacyRules), not at every look.
+struct PrivacyRules {
+  std::vector<std::string> programs;  // program file names ("KeePass.exe")
+  std::vector<std::string> titles;    // texts a title may contain
+  bool browsers = true;               // the browsers' private windows
+  std::vector<std::string> foldedPrograms;
+  std::vector<std::string> foldedTitles;
+
+  bool none() const { return programs.empty() && titles.empty() && !browsers; }
+  bool sameAs(const Settings& s) const {
+    return programs == s.PrivatePrograms && titles == s.PrivateTitles && browsers == s.HidePrivateBrowsing;
+  }
+};
+PrivacyRules privacyRules(const Settings& settings);
+
+// The text in lower case, letter by letter (accented Latin, Greek and
+// Cyrillic letters too), for comparisons without regard to letter case.
+// Accents stay: "anônima" and "anonima" are different words.
+std::string foldCase(std::string_view text);
+// The same into out, reusing its room.
+void foldCase(std::string_view text, std::string& out);
+
+// The last element of a path ("C:\\x\\KeePass.exe" gives "KeePass.exe").
+std::string_view fileNameOf(std::string_view path);
+
+// Whether a window of this program (its image path or file name) with this
+// title matches a rule.
+bool matchesPrivateRule(const PrivacyRules& rules, std::string_view program, std::string_view title);
+// The same for the program's file name and the title already folded.
+bool matchesFolded(const PrivacyRules& rules, std::string_view name, std::string_view title);
+
+// The part of the desktop that is recorded (the virtual screen), or a
+// window's rectangle; right and bottom are outside it.
+struct ScreenRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool intersects(const ScreenRect& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+// A visible top-level window as the system shows it.
+struct SeenWindow {
+  std::string program;  // the process's image path, empty when unknown or not asked for
+  std::string title;
+  bool minimised = false;
+  bool cloaked = false;  // hidden by the system's compositor (another virtual desktop, a suspended app)
+  ScreenRect rect;
+};
+
+// A private window that counts: it matches a rule and is on the recorded
+// screen, in front or not. Minimised, cloaked or fully off the recorded area,
+// it does not.
+bool countsAsPrivate(const PrivacyRules& rules, const SeenWindow& window, const ScreenRect& recorded);
+
+// The system's visible top-level windows (other programs' only).
+class WindowLister {
+ public:
+  virtual ~WindowLister() = default;
+  // Fills windows; with programs false the program stays empty (its look-up
+  // is the dear part). Reuses the vector's room.
+  virtual void visibleWindows(std::vector<SeenWindow>& windows, bool programs) = 0;
+  virtual ScreenRect recordedArea() = 0;
+};
+
+// The watch: check() looks at every window, from the journals' pass each
+// second, from a window event, and from the supervision loop before it starts
+// an encoder and while it waits for the screen to be clear. Any task may call
+// it; the looks are one at a time.
+class PrivacyWatch {
+ public:
+  PrivacyWatch(WindowLister& windows, Clock& clock) : windows_(windows), clock_(clock) {}
+
+  // One look under these rules; true when whether a private window is
+  // visible changed with it.
+  bool check(const PrivacyRules& rules);
+  // A private window was visible at the last look. Lock-free.
+  bool visible() const { return visible_.load(); }
+  // The moment from which the files may hold a private window, once per
+  // period: the last look that still saw none before the first that saw
+  // one. Taken by whoever cuts the files; nullopt when no period began since
+  // the last take.
+  std::optional<Time> takeCutPoint();
+
+ private:
+  WindowLister& windows_;
+  Clock& clock_;
+  std::mutex mu_;
+  std::vector<SeenWindow> seen_;  // reused look after look, as are the two below
+  std::string name_, title_;
+  std::optional<Time> lastClear_;
+  std::optional<Time> cutPoint_;
+  std::atomic<bool> visible_{false};
+};
+
+}  // namespace gt

@@ -1,0 +1,25 @@
+// The native build records no desktop: no windows, and no events to say so.
+#include "recorder/window_list.h"
+
+namespace gt {
+
+namespace {
+
+class noWindows final : public WindowLister {
+ public:
+  void visibleWindows(std::vector<SeenWindow>& windows, bool) override { windows.clear(); }
+  ScreenRect recordedArea() override { return ScreenRect{}; }
+};
+
+}  // namespace
+
+WindowLister& systemWindows() {
+  static noWindows lister;
+  return lister;
+}
+
+WindowEventsStart watchWindowEvents(std::function<void()>) {
+  return WindowEventsStart{nullptr, Error()};
+}
+
+}  // namespace gt

@@ -1,0 +1,177 @@
+// The visible top-level windows through EnumWindows, and the window events
+// through out-of-context WinEvent hooks. Titles are read with
+// InternalGetWindowText, which sends the window no message: a program that
+// hangs cannot hold the look up.
+#include "base/win/win.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "recorder/window_list.h"
+
+namespace gt {
+
+namespace {
+
+constexpr DWORD kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
+constexpr DWORD kCloaked = 14;                       // DWMWA_CLOAKED
+
+using InternalGetWindowTextFn = int(WINAPI*)(HWND, wchar_t*, int);
+using DwmGetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
+
+template <typename F>
+F systemFunction(const wchar_t* library, const char* name) {
+  HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module == nullptr) return nullptr;
+  // The module stays loaded for the life of the process.
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::string imageOf(DWORD pid) {
+  win::ScopedHandle process(OpenProcess(kQueryLimitedInformation, FALSE, pid));
+  if (!process.valid()) return "";
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return "";
+  return win::narrow(std::wstring_view(path, std::min<DWORD>(size, MAX_PATH)));
+}
+
+class systemLister final : public WindowLister {
+ public:
+  void visibleWindows(std::vector<SeenWindow>& windows, bool programs) override {
+    static const auto windowText = systemFunction<InternalGetWindowTextFn>(L"user32.dll", "InternalGetWindowText");
+    static const auto dwmAttribute = systemFunction<DwmGetWindowAttributeFn>(L"dwmapi.dll", "DwmGetWindowAttribute");
+    windows.clear();
+    handles_.clear();
+    EnumWindows(
+        [](HWND hwnd, LPARAM self) -> BOOL {
+          if (IsWindowVisible(hwnd)) reinterpret_cast<systemLister*>(self)->handles_.push_back(hwnd);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+    const DWORD own = GetCurrentProcessId();
+    ++generation_;
+    for (HWND hwnd : handles_) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(hwnd, &pid);
+      if (pid == own) continue;
+      SeenWindow w;
+      wchar_t text[512];
+      const int n = windowText != nullptr ? windowText(hwnd, text, 512) : GetWindowTextW(hwnd, text, 512);
+      if (n > 0) w.title = win::narrow(std::wstring_view(text, static_cast<size_t>(n)));
+      w.minimised = IsIconic(hwnd) != FALSE;
+      DWORD cloaked = 0;
+      w.cloaked = dwmAttribute != nullptr && SUCCEEDED(dwmAttribute(hwnd, kCloaked, &cloaked, sizeof cloaked)) &&
+                  cloaked != 0;
+      RECT r{};
+      if (GetWindowRect(hwnd, &r)) w.rect = ScreenRect{r.left, r.top, r.right, r.bottom};
+      if (programs) w.program = programOf(hwnd, pid);
+      windows.push_back(std::move(w));
+    }
+    // The program of a window that has gone is forgotten.
+    std::erase_if(programs_, [this](const auto& entry) { return entry.second.generation != generation_; });
+  }
+
+  ScreenRect recordedArea() override {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return ScreenRect{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  }
+
+ private:
+  struct known {
+    DWORD pid;
+    std::string image;
+    uint64_t generation;
+  };
+
+  // A window's process never changes, so its image is looked up once.
+  const std::string& programOf(HWND hwnd, DWORD pid) {
+    auto it = programs_.find(hwnd);
+    if (it == programs_.end() || it->second.pid != pid) {
+      it = programs_.insert_or_assign(hwnd, known{pid, imageOf(pid), 0}).first;
+    }
+    it->second.generation = generation_;
+    return it->second.image;
+  }
+
+  std::vector<HWND> handles_;
+  std::unordered_map<HWND, known> programs_;
+  uint64_t generation_ = 0;
+};
+
+// The hooks' callback has no context of its own: one watch at a time, on
+// one thread.
+std::function<void()>* eventHandler = nullptr;
+
+bool wanted(DWORD event) {
+  switch (event) {
+    case EVENT_SYSTEM_FOREGROUND:
+    case EVENT_SYSTEM_MINIMIZESTART:
+    case EVENT_SYSTEM_MINIMIZEEND:
+    case EVENT_OBJECT_SHOW:
+    case EVENT_OBJECT_HIDE:
+    case EVENT_OBJECT_LOCATIONCHANGE:  // also the cursor's and the caret's: those are left out below
+    case EVENT_OBJECT_NAMECHANGE:
+    case 0x8017:  // EVENT_OBJECT_CLOAKED
+    case 0x8018:  // EVENT_OBJECT_UNCLOAKED
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  // The window itself, not its caret, cursor or controls, and only a
+  // top-level one.
+  if (eventHandler == nullptr || hwnd == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF) return;
+  if (!wanted(event) || GetAncestor(hwnd, GA_ROOT) != hwnd) return;
+  (*eventHandler)();
+}
+
+class hookedEvents final : public WindowEvents {
+ public:
+  explicit hookedEvents(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) { eventHandler = &onEvent_; }
+  ~hookedEvents() override {
+    for (HWINEVENTHOOK h : hooks_) UnhookWinEvent(h);
+    eventHandler = nullptr;
+  }
+  hookedEvents(const hookedEvents&) = delete;
+  hookedEvents& operator=(const hookedEvents&) = delete;
+
+  Error hook(DWORD first, DWORD last) {
+    HWINEVENTHOOK h = SetWinEventHook(first, last, nullptr, onWinEvent, 0, 0,
+                                      WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (h == nullptr) return win::lastError("SetWinEventHook");
+    hooks_.push_back(h);
+    return Error();
+  }
+
+ private:
+  std::function<void()> onEvent_;
+  std::vector<HWINEVENTHOOK> hooks_;
+};
+
+}  // namespace
+
+WindowLister& systemWindows() {
+  static systemLister lister;
+  return lister;
+}
+
+WindowEventsStart watchWindowEvents(std::function<void()> onEvent) {
+  if (eventHandler != nullptr) return WindowEventsStart{nullptr, Error("os eventos de janela já são vigiados")};
+  auto events = std::make_unique<hookedEvents>(std::move(onEvent));
+  // Only the ranges of the events wanted: each event of a range wakes this
+  // thread, and the focus and value events of every control would be many.
+  const DWORD ranges[][2] = {{EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND},
+                             {EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND},
+                             {EVENT_OBJECT_SHOW, EVENT_OBJECT_HIDE},
+                             {EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_NAMECHANGE},
+                             {0x8017, 0x8018}};  // EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED
+  for (const auto& r : ranges) {
+    if (Error e = events->hook(r[0], r[1])) return WindowEventsStart{nullptr, e};
+  }
+  return WindowEventsStart{std::move(events), Error()};
+}
+
+}  // namespace gt
