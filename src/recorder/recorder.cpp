@@ -233,7 +233,6 @@ bool Recorder::isIdle() {
 }
 
 snapshot Recorder::takeSnapshot() {
-  const bool privateWindow = CheckPrivateWindows();  // a fresh look before each decision
   const Time now = clock_.now();
   std::lock_guard<std::mutex> lock(mu_);
   if (control_.dropStalePause(now)) {
@@ -253,7 +252,7 @@ snapshot Recorder::takeSnapshot() {
   s.remindDue = !control_.On && control_.RemindedOn != today(now);
   s.locked = away_.locked || away_.disconnected;
   s.asleep = away_.asleep;
-  s.privateWindow = privateWindow;
+  s.privateWindow = privacy_.visible();
   snapshotChanges_ = sessionChanges_;
   return s;
 }

@@ -55,6 +55,9 @@ void Recorder::Run(EncoderRunner& encoder) {
 
   for (;;) {
     if (signals_.quitSet()) return;
+    // A fresh look at the windows before each decision; the nudge it gives
+    // when one came or went is taken with the others.
+    CheckPrivateWindows();
     signals_.takeNudge();  // this pass looks at fresh state anyway
     const snapshot s = takeSnapshot();
 

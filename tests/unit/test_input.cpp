@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "fake_windows.h"
 #include "fakes.h"
 #include "base/files.h"
 #include "disk/chores.h"
@@ -431,6 +432,33 @@ TEST_F(InputTask, AStopWhileTypingWritesThePeriod) {
   }
   // The key came at 07.25; a period runs half a second past its last key.
   EXPECT_EQ(readAll(path), "14:03:07.2\tdigitou\taté 14:03:07.7\n");
+}
+
+// While a private window is on the screen the journals keep out of it, even
+// before the encoder has stopped: the activity journal says why, once, and
+// no click or typing is written.
+TEST_F(InputTask, APrivateWindowKeepsEveryWindowAndClickOutOfTheJournals) {
+  test::FakeWindows seen;
+  Settings s = defaultSettings();
+  s.PrivateTitles = {"extrato"};
+  Recorder guarded{platform, clock, "ffmpeg.exe", s, dir.file("config.json"), control, dir.file("estado.json"), "",
+                   seen};
+  guarded.setRecording(true);
+  probes.setWindow("chrome", "Extrato da conta - Google Chrome");
+  seen.set({test::window("C:\\Chrome\\chrome.exe", "Extrato da conta - Google Chrome"),
+            test::window("notepad.exe", "Sem título - Bloco de Notas")});
+  {
+    Task task(clock);
+    task.start([&](Task& t) { keepJournals(guarded, activity, dir.path(), probes, t); });
+    for (int i = 0; i < 3; ++i) clock.runUntilNextWait();
+    probes.sendMouse(press(kRight, {0.25, 0.5, true}));
+    for (int i = 0; i < 3; ++i) clock.runUntilNextWait();
+  }
+  EXPECT_TRUE(guarded.PrivateWindowVisible());
+  EXPECT_EQ(readAll(path), "<missing>");
+  const std::string written = readAll(windows);
+  EXPECT_EQ(written.find("Extrato"), std::string::npos) << written;
+  EXPECT_EQ(written, "14:03:07\t(app aberto, versão 1.5.0)\n14:03:07\t(janela privada)\n");
 }
 
 }  // namespace

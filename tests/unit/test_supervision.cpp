@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "recorder/encoder_runner.h"
+#include "fake_windows.h"
 #include "fakes.h"
 #include "base/files.h"
 #include "recorder/recorder.h"
@@ -106,8 +107,9 @@ class Loop : public ::testing::Test {
     s.Folder = dir.path();
     s.Microphone = mic;
     s.IdleMinutes = idleMinutes;
+    s.PrivateTitles = {"segredo"};
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", s, dir.file("config.json"), control,
-                                          dir.file("estado.json"), offReason);
+                                          dir.file("estado.json"), offReason, windows);
     recorder->setOnStatus([this](const Status& st) {
       std::lock_guard<std::mutex> lock(mu);
       reports.push_back({st, recorder->StopReason()});
@@ -178,6 +180,7 @@ class Loop : public ::testing::Test {
   }
 
   TempDir dir;
+  test::FakeWindows windows;
   FakeClock clock{at(2026, 3, 3, 14, 0, 0)};
   FakePlatform platform;
   LogCapture log;
@@ -662,6 +665,66 @@ TEST_F(Loop, ALockDuringTheBackOffCutsItShortAndResetsIt) {
   recorder->SessionChanged(SessionChange::Unlocked);
   ASSERT_TRUE(eventually([&] { return runCount() == 3; }));
   EXPECT_EQ(waits(3), secs({3, 2, 3}));  // after the third failure: 5 s again, not 20
+}
+
+TEST_F(Loop, APrivateWindowAtStartStartsNoEncoderUntilItGoes) {
+  windows.set({test::window("x.exe", "Meu segredo")});
+  start(on());
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  EXPECT_EQ(got().back().reason, "(janela privada)");
+  EXPECT_EQ(runCount(), 0u);
+  EXPECT_EQ(waits(3), (std::vector<Duration>(3, std::chrono::milliseconds(200))));  // looked at again and again
+  EXPECT_EQ(runCount(), 0u);
+  EXPECT_EQ(count(StatePrivate), 1) << "reported once, not at every look";
+  // Minimised, it no longer counts: the next look starts the encoder.
+  SeenWindow minimised = test::window("x.exe", "Meu segredo");
+  minimised.minimised = true;
+  windows.set({minimised});
+  const Time gone = clock.now();
+  clock.advance(std::chrono::milliseconds(200));
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  ASSERT_TRUE(reported(StateRecording));
+  EXPECT_LE(diffNanos(got().back().status.Since, gone), 200000000) << "back at the next look";
+  EXPECT_TRUE(encoder.cuts.empty()) << "nothing was recorded";
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"janela privada na tela", "nenhuma janela privada na tela"}));
+}
+
+TEST_F(Loop, APrivateWindowStopsTheRunAndItsFileIsCutToTheLastLookWithoutIt) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  // This run's file, and an earlier one's that stays as it is.
+  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+  test::writeAll(file, "video");
+  test::writeAll(dir.file("ana 2026-03-03 13-45-00.mkv"), "video");
+  clock.advance(seconds(10));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());  // the journals' pass at 14:00:10
+  clock.advance(std::chrono::milliseconds(800));
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());  // an event at 14:00:10.8
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  EXPECT_FALSE(recorder->IsRecording());
+  ASSERT_EQ(encoder.cuts.size(), 1u);
+  EXPECT_EQ(encoder.cuts[0].file, file);
+  // Seen clear at 14:00:10; the first frame may be from 14:00:01 and a frame
+  // may be stamped half a frame early (2 frames per second).
+  EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
+  EXPECT_TRUE(log.contains("janela privada: a gravação é cortada onde a tela foi vista sem ela, às 14:00:10.0"));
+  EXPECT_TRUE(log.contains("cortada ana 2026-03-03 14-00-00.mkv: ficam 8.5s"));
+}
+
+TEST_F(Loop, PauseAndLockKeepTheirPrecedenceOverAPrivateWindow) {
+  windows.set({test::window("x.exe", "Meu segredo")});
+  Control paused = on();
+  paused.PausedUntil = at(2026, 3, 3, 15, 0, 0);
+  start(paused);
+  ASSERT_TRUE(eventually([&] { return reported(StatePaused); }));
+  EXPECT_EQ(count(StatePrivate), 0);
+  recorder->TurnOn("pelo menu");
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  EXPECT_EQ(runCount(), 0u);
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ TEST_F(TrayTest, EachStateSetsItemsIconAndTexts) {
       {StateOff, {false, false, false, true, false, true}, Icon::Off, "Desligado desde 09:41"},
       {StateLocked, {true, true, true, false, true, false}, Icon::Neutral, "Parado: tela bloqueada"},
       {StateAsleep, {true, true, true, false, true, false}, Icon::Neutral, "Parado: computador em suspensão"},
+      {StatePrivate, {true, true, true, false, true, false}, Icon::Neutral, "Parado: janela privada"},
       {StateStarting, {true, true, true, false, true, false}, Icon::Neutral, ""},
       {6, {false, false, false, false, false, false}, Icon::Neutral, ""},
       {42, {false, false, false, false, false, false}, Icon::Neutral, ""},
@@ -246,6 +247,9 @@ TEST(TrayAnnouncements, ByPreviousAndNewState) {
       {StateLocked, StateAsleep, false, {}},
       {StateLocked, StateRecording, false, {}},
       {StateAsleep, StateRecording, false, {}},
+      {StateRecording, StatePrivate, false, {}},
+      {StatePrivate, StateRecording, false, {}},
+      {StatePaused, StatePrivate, false, {}},
       {StateRecording, 42, false, {}},
   };
   for (const row& r : rows) {
