@@ -2,7 +2,8 @@
 // journal's look at the typing (four a second while recording) and the
 // activity journal's 1 s pass cost with the real Win32 probes and the real
 // mouse watch, as CPU time per hour of recording and allocations, with
-// notepad in front; and what a bare wakeup of a task costs.
+// notepad in front; the private-window check each pass adds, with rules set
+// and no private window; and what a bare wakeup of a task costs.
 //
 //   wine build/windows/tests/bench/bench_journals.exe
 #include "base/win/win.h"
@@ -20,6 +21,9 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "journals/input.h"
+#include "recorder/privacy.h"
+#include "recorder/window_list.h"
+#include "state/settings.h"
 #include "base/task.h"
 
 namespace {
@@ -98,8 +102,17 @@ void* operator new(size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+// The replaced operator new takes from malloc, so free is its match; GCC
+// cannot see that once it inlines a container's delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 int main() {
   char tmp[MAX_PATH];
@@ -126,6 +139,23 @@ int main() {
   gt::ForegroundWindow front;
   probes.activeWindow(front);
 
+  // The check as each pass makes it: every visible window, with a program
+  // rule, a title rule and the browsers' private windows, none of them there.
+  gt::Settings settings = gt::defaultSettings();
+  settings.PrivatePrograms = {"KeePass.exe"};
+  settings.PrivateTitles = {"Banco do Brasil"};
+  const gt::PrivacyRules rules = gt::privacyRules(settings);
+  gt::PrivacyWatch privacy(gt::systemWindows(), clock);
+  privacy.check(rules);
+  const Cost check = measure(2000, [&] { privacy.check(rules); });
+  std::vector<gt::SeenWindow> seen;
+  gt::systemWindows().visibleWindows(seen, true);
+  settings.PrivatePrograms.clear();
+  settings.PrivateTitles.clear();
+  settings.HidePrivateBrowsing = false;
+  const gt::PrivacyRules noRules = gt::privacyRules(settings);
+  const Cost unchecked = measure(2000, [&] { privacy.check(noRules); });
+
   const double looksPerHour = 3600.0 / 0.25, passesPerHour = 3600.0;
   std::printf("look at the typing while recording (nothing new): %.1f us CPU, %.1f us wall, %.2f allocations\n",
               look.cpuPerCall * 1e6, look.wallPerCall * 1e6, look.allocsPerCall);
@@ -133,11 +163,16 @@ int main() {
               idleLook.allocsPerCall);
   std::printf("1 s activity pass while recording (\"%s\" in front, unchanged): %.1f us CPU, %.2f allocations\n",
               front.program.c_str(), pass.cpuPerCall * 1e6, pass.allocsPerCall);
+  std::printf("private-window check (%zu other windows visible, rules set, none private): %.1f us CPU, %.1f us wall, "
+              "%.2f allocations; without rules %.2f us CPU\n",
+              seen.size(), check.cpuPerCall * 1e6, check.wallPerCall * 1e6, check.allocsPerCall,
+              unchecked.cpuPerCall * 1e6);
   const double wakeup = wakeupCpu(std::chrono::milliseconds(250), 5);
   std::printf("one wakeup of a task on the real clock: %.1f us CPU of its thread\n", wakeup * 1e6);
   std::printf("per hour of recording, this program's side only: typing looks %.2f s CPU (%.2f s with their wakeups), "
               "activity passes %.2f s CPU (%.2f s with their wakeups)\n",
               look.cpuPerCall * looksPerHour, (look.cpuPerCall + wakeup) * looksPerHour,
               pass.cpuPerCall * passesPerHour, (pass.cpuPerCall + wakeup) * passesPerHour);
+  std::printf("per hour, the private-window check of every pass: %.2f s CPU\n", check.cpuPerCall * passesPerHour);
   return 0;
 }
