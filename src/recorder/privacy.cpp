@@ -121,18 +121,18 @@ bool PrivacyWatch::check(const PrivacyRules& rules) {
   bool found = false;
   if (!rules.none()) {
     // Program names only when a rule asks for them: reading one opens the
-    // window's process.
-    windows_.visibleWindows(seen_, !rules.programs.empty() || rules.browsers);
-    const ScreenRect recorded = windows_.recordedArea();
-    for (const SeenWindow& w : seen_) {
-      if (!onScreen(w, recorded)) continue;
-      name_.clear();
-      if (!w.program.empty()) foldCase(fileNameOf(w.program), name_);
-      foldCase(w.title, title_);
-      if (matchesFolded(rules, name_, title_)) {
-        found = true;
-        break;
-      }
+    // window's process. The place and state only of a window that matches.
+    windows_.candidates(
+        [this, &rules](std::string_view program, std::string_view title) {
+          name_.clear();
+          if (!program.empty()) foldCase(fileNameOf(program), name_);
+          foldCase(title, title_);
+          return matchesFolded(rules, name_, title_);
+        },
+        !rules.foldedPrograms.empty() || rules.browsers, seen_);
+    if (!seen_.empty()) {
+      const ScreenRect recorded = windows_.recordedArea();
+      for (const SeenWindow& w : seen_) found = found || onScreen(w, recorded);
     }
   }
   const Time now = clock_.now();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,9 +77,12 @@ bool countsAsPrivate(const PrivacyRules& rules, const SeenWindow& window, const 
 class WindowLister {
  public:
   virtual ~WindowLister() = default;
-  // Fills windows; with programs false the program stays empty (its look-up
-  // is the dear part). Reuses the vector's room.
-  virtual void visibleWindows(std::vector<SeenWindow>& windows, bool programs) = 0;
+  // The visible windows whose program (its image path, or empty when not
+  // asked for or unknown) and title `matches` takes, into windows with their
+  // state and place; the others cost no more than their title and program.
+  // Reuses the vector's room.
+  virtual void candidates(const std::function<bool(std::string_view program, std::string_view title)>& matches,
+                          bool programs, std::vector<SeenWindow>& windows) = 0;
   virtual ScreenRect recordedArea() = 0;
 };
 

@@ -7,7 +7,10 @@ namespace {
 
 class noWindows final : public WindowLister {
  public:
-  void visibleWindows(std::vector<SeenWindow>& windows, bool) override { windows.clear(); }
+  void candidates(const std::function<bool(std::string_view, std::string_view)>&, bool,
+                  std::vector<SeenWindow>& windows) override {
+    windows.clear();
+  }
   ScreenRect recordedArea() override { return ScreenRect{}; }
 };
 

@@ -38,14 +38,20 @@ std::string imageOf(DWORD pid) {
 
 class systemLister final : public WindowLister {
  public:
-  void visibleWindows(std::vector<SeenWindow>& windows, bool programs) override {
+  void candidates(const std::function<bool(std::string_view, std::string_view)>& matches, bool programs,
+                  std::vector<SeenWindow>& windows) override {
     static const auto windowText = systemFunction<InternalGetWindowTextFn>(L"user32.dll", "InternalGetWindowText");
     static const auto dwmAttribute = systemFunction<DwmGetWindowAttributeFn>(L"dwmapi.dll", "DwmGetWindowAttribute");
     windows.clear();
     handles_.clear();
     EnumWindows(
         [](HWND hwnd, LPARAM self) -> BOOL {
-          if (IsWindowVisible(hwnd)) reinterpret_cast<systemLister*>(self)->handles_.push_back(hwnd);
+          // A top-level window's parent is the desktop, always visible: its
+          // own style says it all, in one look (IsWindowVisible also walks
+          // the parents, a second request to the Wine server per window).
+          if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0) {
+            reinterpret_cast<systemLister*>(self)->handles_.push_back(hwnd);
+          }
           return TRUE;
         },
         reinterpret_cast<LPARAM>(this));
@@ -55,21 +61,26 @@ class systemLister final : public WindowLister {
       DWORD pid = 0;
       GetWindowThreadProcessId(hwnd, &pid);
       if (pid == own) continue;
-      SeenWindow w;
       wchar_t text[512];
       const int n = windowText != nullptr ? windowText(hwnd, text, 512) : GetWindowTextW(hwnd, text, 512);
-      if (n > 0) w.title = win::narrow(std::wstring_view(text, static_cast<size_t>(n)));
+      title_ = n > 0 ? win::narrow(std::wstring_view(text, static_cast<size_t>(n))) : std::string();
+      const std::string& image = programs ? programOf(hwnd, pid) : none_;
+      if (!matches(image, title_)) continue;
+      SeenWindow w;
+      w.program = image;
+      w.title = title_;
       w.minimised = IsIconic(hwnd) != FALSE;
       DWORD cloaked = 0;
       w.cloaked = dwmAttribute != nullptr && SUCCEEDED(dwmAttribute(hwnd, kCloaked, &cloaked, sizeof cloaked)) &&
                   cloaked != 0;
       RECT r{};
       if (GetWindowRect(hwnd, &r)) w.rect = ScreenRect{r.left, r.top, r.right, r.bottom};
-      if (programs) w.program = programOf(hwnd, pid);
       windows.push_back(std::move(w));
     }
     // The program of a window that has gone is forgotten.
-    std::erase_if(programs_, [this](const auto& entry) { return entry.second.generation != generation_; });
+    if (programs) {
+      std::erase_if(programs_, [this](const auto& entry) { return entry.second.generation != generation_; });
+    }
   }
 
   ScreenRect recordedArea() override {
@@ -95,6 +106,8 @@ class systemLister final : public WindowLister {
   }
 
   std::vector<HWND> handles_;
+  std::string title_;
+  const std::string none_;
   std::unordered_map<HWND, known> programs_;
   uint64_t generation_ = 0;
 };

@@ -149,7 +149,7 @@ int main() {
   privacy.check(rules);
   const Cost check = measure(2000, [&] { privacy.check(rules); });
   std::vector<gt::SeenWindow> seen;
-  gt::systemWindows().visibleWindows(seen, true);
+  gt::systemWindows().candidates([](std::string_view, std::string_view) { return true; }, true, seen);
   settings.PrivatePrograms.clear();
   settings.PrivateTitles.clear();
   settings.HidePrivateBrowsing = false;

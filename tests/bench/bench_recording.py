@@ -29,9 +29,11 @@ program's threads (voluntary context switches: every wait that blocks, and
 every Wine server request).
 
 Needs the display and Wine prefix of scripts/wine-env.sh (scripts/bench.sh
-sets them up).
+sets them up). GT_BENCH_SETTINGS, a JSON object, adds members to the
+program's config.json (the private-window rules, for one).
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -245,7 +247,11 @@ def main():
     with open(app.file("config.json"), "w") as f:
         # No stop for idleness: a quiet phase longer than the idle limit would
         # otherwise end the recording it measures.
-        f.write('{"avisar_ao_abrir": false, "parar_sem_uso_minutos": 0}')
+        # GT_BENCH_SETTINGS adds members (a JSON object), such as the
+        # private-window rules whose cost is to be measured.
+        settings = {"avisar_ao_abrir": False, "parar_sem_uso_minutos": 0,
+                    **json.loads(os.environ.get("GT_BENCH_SETTINGS", "{}"))}
+        f.write(json.dumps(settings))
     alone_dir = os.path.join(root, "sozinho")
     os.makedirs(alone_dir)
     measures = {(side, kind): [] for side in ("program", "alone") for kind in ("quiet", "active")}

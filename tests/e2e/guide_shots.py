@@ -4,11 +4,13 @@ Walks the path a person takes, in a Wine prefix of its own whose user is
 "José Tavu": installs with the installer's pages, answers the start notice,
 works a little in notepad while it records, opens the tray menu while
 recording, paused and off, looks at the day's report (opened by a stand-in
-browser, drawn by chromium), and uninstalls. Each picture is cropped to what
+browser, drawn by chromium), and uninstalls. Then a copy with a private
+title rule meets a window that matches it, for the section on privacy. Each picture is cropped to what
 it shows and written to docs/img/.
 
 Usage (a display and the Windows build are needed; scripts/guide-shots.sh
 sets them up):  GT_BUILD=build/windows python3 tests/e2e/guide_shots.py
+[privacidade]   (only the privacy section's pictures)
 """
 
 import os
@@ -122,7 +124,55 @@ def report_shot():
     print("wrote", os.path.normpath(target))
 
 
+def privacy_shots():
+    """A private window over notepad: the screen as the person sees it while
+    nothing is recorded, and the tray menu that says why."""
+    app = harness.Program(os.path.join(work, "privacidade"))
+    os.makedirs(app.data, exist_ok=True)
+    with open(app.file("config.json"), "w", encoding="utf-8") as f:
+        f.write('{"avisar_ao_abrir": false, "titulos_privados": ["Cofre do Zé"]}')
+    app.start()
+    notepad = subprocess.Popen(["wine", "notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = None
+    try:
+        app.wait_log('gravando (microfone: "")', timeout=180)
+        wait_for(lambda: Desktop.window_rect("Untitled - Notepad"), 60, what="notepad")
+        record = os.path.join(work, "janela.txt")
+        tool = os.path.join(BUILD, "tests", "tools", "gt-private-window.exe")
+        window = subprocess.Popen(["wine", tool, harness.windows_path(record), "Extrato de dezembro — Cofre do Zé",
+                                   "shown", "60"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        app.wait_log("janela privada na tela", timeout=60)
+        wait_for(lambda: "\t(janela privada)\n" in app.journal(), 30, what="the journal's reason")
+        time.sleep(1)
+        menu_shot("privacidade-menu", "recording")  # leaves the menu open
+        full = Desktop.screenshot("privacidade-tela")
+        target = os.path.join(OUT, "privacidade-tela.png")
+        subprocess.run(["convert", full, "-resize", "960x540", "-strip", target], check=True, timeout=60)
+        print("wrote", os.path.normpath(target))
+        Desktop.close_menu()
+    finally:
+        for process in (window, notepad):
+            if process is not None:
+                process.kill()
+        app.kill()
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "privacidade":
+        subprocess.run(["wineboot", "-i"], capture_output=True, timeout=300)
+        for key, name, value in [(r"HKCU\Software\Wine\Explorer", "Desktop", "shell"),
+                                 (r"HKCU\Software\Wine\Explorer\Desktops", "shell", "1280x720")]:
+            wine("reg", "add", key, "/v", name, "/d", value, "/f", check=True)
+        quiet("cmd", "/c", "exit")
+        try:
+            privacy_shots()
+        except BaseException:
+            print("left as it was:", Desktop.screenshot("guia-falha"))
+            raise
+        finally:
+            subprocess.run(["wineserver", "-k"], capture_output=True, timeout=60)
+            shutil.rmtree(work, ignore_errors=True)
+        return
     if not os.path.isfile(SETUP):
         sys.exit(f"no installer at {SETUP}")
     subprocess.run(["wineboot", "-i"], capture_output=True, timeout=300)
@@ -150,6 +200,7 @@ def main():
         window_step(UNINSTALLER, "desinstalador-1-confirmar", "&Desinstalar")
         wait_for(lambda: has_button(UNINSTALLER, "&Concluir"), 120, what="the uninstaller's last page")
         window_step(UNINSTALLER, "desinstalador-2-fim", "&Concluir")
+        privacy_shots()
     except BaseException:
         print("left as it was:", Desktop.screenshot("guia-falha"))
         raise

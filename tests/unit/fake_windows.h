@@ -10,12 +10,13 @@ namespace gt::test {
 
 class FakeWindows final : public WindowLister {
  public:
-  void visibleWindows(std::vector<SeenWindow>& windows, bool programs) override {
+  void candidates(const std::function<bool(std::string_view, std::string_view)>& matches, bool programs,
+                  std::vector<SeenWindow>& windows) override {
     std::lock_guard<std::mutex> lock(mu_);
     ++looks;
-    windows = windows_;
-    if (!programs) {
-      for (SeenWindow& w : windows) w.program.clear();
+    windows.clear();
+    for (const SeenWindow& w : windows_) {
+      if (matches(programs ? w.program : std::string(), w.title)) windows.push_back(w);
     }
   }
   ScreenRect recordedArea() override { return ScreenRect{0, 0, 1280, 720}; }
