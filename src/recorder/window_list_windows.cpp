@@ -4,9 +4,12 @@
 // hangs cannot hold the look up.
 #include "base/win/win.h"
 
+#include <dwmapi.h>
+
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/win/system_dll.h"
 #include "recorder/window_list.h"
 
 namespace gt {
@@ -14,18 +17,6 @@ namespace gt {
 namespace {
 
 constexpr DWORD kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
-constexpr DWORD kCloaked = 14;                       // DWMWA_CLOAKED
-
-using InternalGetWindowTextFn = int(WINAPI*)(HWND, wchar_t*, int);
-using DwmGetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
-
-template <typename F>
-F systemFunction(const wchar_t* library, const char* name) {
-  HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module == nullptr) return nullptr;
-  // The module stays loaded for the life of the process.
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 std::string imageOf(DWORD pid) {
   win::ScopedHandle process(OpenProcess(kQueryLimitedInformation, FALSE, pid));
@@ -40,8 +31,11 @@ class systemLister final : public WindowLister {
  public:
   void candidates(const std::function<bool(std::string_view, std::string_view)>& matches, bool programs,
                   std::vector<SeenWindow>& windows) override {
-    static const auto windowText = systemFunction<InternalGetWindowTextFn>(L"user32.dll", "InternalGetWindowText");
-    static const auto dwmAttribute = systemFunction<DwmGetWindowAttributeFn>(L"dwmapi.dll", "DwmGetWindowAttribute");
+    static const auto windowText =
+        win::systemFunction<decltype(::InternalGetWindowText)>(L"user32.dll", "InternalGetWindowText");
+    // Loaded on first need: not every process needs the compositor's DLL.
+    static const auto dwmAttribute =
+        win::systemFunction<decltype(::DwmGetWindowAttribute)>(L"dwmapi.dll", "DwmGetWindowAttribute");
     windows.clear();
     handles_.clear();
     EnumWindows(
@@ -71,7 +65,7 @@ class systemLister final : public WindowLister {
       w.title = title_;
       w.minimised = IsIconic(hwnd) != FALSE;
       DWORD cloaked = 0;
-      w.cloaked = dwmAttribute != nullptr && SUCCEEDED(dwmAttribute(hwnd, kCloaked, &cloaked, sizeof cloaked)) &&
+      w.cloaked = dwmAttribute != nullptr && SUCCEEDED(dwmAttribute(hwnd, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) &&
                   cloaked != 0;
       RECT r{};
       if (GetWindowRect(hwnd, &r)) w.rect = ScreenRect{r.left, r.top, r.right, r.bottom};

@@ -20,6 +20,9 @@ inline constexpr State StateOff = 7;
 inline constexpr State StateLocked = 8;  // the screen is locked or the session disconnected
 inline constexpr State StateAsleep = 9;  // the machine is suspending or asleep
 inline constexpr State StatePrivate = 10;  // a private window is on the screen
+// Held for a moment while recordings and journals the person asked to erase
+// are erased.
+inline constexpr State StateErasing = 11;
 
 struct Status {
   State state = StateStarting;

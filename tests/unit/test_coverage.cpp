@@ -37,6 +37,7 @@ TEST(Coverage, CategoriesOfTheReportedStates) {
       {StateLocked, false, "parado por outro motivo"},
       {StateAsleep, false, "parado por outro motivo"},
       {StatePrivate, false, "parado por outro motivo"},
+      {StateErasing, false, "parado por outro motivo"},
       {6, false, "parado por outro motivo"},
       {-1, true, "parado por outro motivo"},
   };
