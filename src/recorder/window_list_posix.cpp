@@ -21,8 +21,6 @@ WindowLister& systemWindows() {
   return lister;
 }
 
-WindowEventsStart watchWindowEvents(std::function<void()>) {
-  return WindowEventsStart{nullptr, Error()};
-}
+WindowEventsStart watchWindowEvents(std::function<void()>) { return WindowEventsStart{nullptr, Error()}; }
 
 }  // namespace gt

@@ -146,8 +146,8 @@ class hookedEvents final : public WindowEvents {
   hookedEvents& operator=(const hookedEvents&) = delete;
 
   Error hook(DWORD first, DWORD last) {
-    HWINEVENTHOOK h = SetWinEventHook(first, last, nullptr, onWinEvent, 0, 0,
-                                      WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    HWINEVENTHOOK h =
+        SetWinEventHook(first, last, nullptr, onWinEvent, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (h == nullptr) return win::lastError("SetWinEventHook");
     hooks_.push_back(h);
     return Error();

@@ -137,7 +137,11 @@ class PrivateWindow(ProgramTest):
             self.assertTrue(decoded, f"{path}: no frames")
             for k, frame in enumerate(decoded):
                 self.assertLess(magenta(frame), 20, f"{os.path.basename(path)}: frame {k} shows the window")
-        # No journal holds the title, nor the log.
+        # The day's report, made at the close, shows the span in its state
+        # band.
+        report = read(os.path.join(self.app.recordings, f"{self.app.user} {datetime.date.today()} relatório.html"), "")
+        self.assertIn("(janela privada)", report)
+        # No journal holds the title, nor the log, nor the report.
         for path in glob.glob(os.path.join(self.app.recordings, "*")) + [self.app.file("gravador.log")]:
             if not path.endswith(".mkv"):
                 text = read(path, "")

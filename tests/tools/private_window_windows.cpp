@@ -68,8 +68,8 @@ int wmain(int, wchar_t**) {
   if (RegisterClassW(&wc) == 0) return 122;
   // Topmost so that it is seen over the program in front, which keeps the
   // foreground.
-  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, title.c_str(),
-                              WS_OVERLAPPEDWINDOW, 300, 120, 480, 360, nullptr, nullptr, instance, nullptr);
+  HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
+                              300, 120, 480, 360, nullptr, nullptr, instance, nullptr);
   if (hwnd == nullptr) return 123;
   ShowWindow(hwnd, minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
   UpdateWindow(hwnd);

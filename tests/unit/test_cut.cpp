@@ -22,7 +22,7 @@ TEST(RecordingName, GivesTheLocalTimeOfTheStamp) {
       {"/g/João Silva 2026-03-04 05-06-07.mkv", true},
       {"C:\\g\\ana 2026-03-04 05-06-07.MKV", true},
       {"ana 2026-03-04 05-06-07.mkv", true},
-      {"2026-03-04 05-06-07.mkv", false},           // no user name before it
+      {"2026-03-04 05-06-07.mkv", false},            // no user name before it
       {"ana 2026-03-04 05-06-07.mkv.corte", false},  // a half-made copy
       {"ana 2026-13-04 05-06-07.mkv", false},
       {"ana 2026-03-04 25-06-07.mkv", false},

@@ -62,9 +62,10 @@ class Cut : public ::testing::Test {
 // frames per second, Matroska), with an Opus track beside it.
 TEST_F(Cut, TheMachinesEncoderKeepsTheFramesBeforeTheLengthAndDropsTheRest) {
   if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg on PATH";
-  const std::string made = run(
-      "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=2 -f lavfi -i sine "
-      "-t 10 -c:v libx264 -tune zerolatency -pix_fmt yuv420p -c:a libopus -b:a 24k '" + file + "' 2>&1");
+  const std::string made =
+      run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=2 -f lavfi -i sine "
+          "-t 10 -c:v libx264 -tune zerolatency -pix_fmt yuv420p -c:a libopus -b:a 24k '" +
+          file + "' 2>&1");
   ASSERT_EQ(made, "");
   const uint64_t before = fileSize(file).value_or(0);
 
@@ -72,8 +73,8 @@ TEST_F(Cut, TheMachinesEncoderKeepsTheFramesBeforeTheLengthAndDropsTheRest) {
   EXPECT_FALSE(fileExists(file + kCutSuffix));
   EXPECT_LT(fileSize(file).value_or(0), before);
   // Frames at 0, 0.5 ... 4.0 s stay: nine, each decoding without an error.
-  const std::string pts = run("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" +
-                              file + "'");
+  const std::string pts =
+      run("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" + file + "'");
   int frames = 0;
   double last = -1;
   for (size_t at = 0; at < pts.size();) {

@@ -96,8 +96,8 @@ TEST(PrivateRules, OnlyAWindowOnTheRecordedScreenCounts) {
       {{1279, 0, 1600, 300}, true},               // one column on it
       {{-400, -300, 1, 1}, true},                 // one pixel at the top left
       {{-400, -300, 0, 0}, false},
-      {{0, 720, 300, 900}, false},                // just below
-      {{-100, -100, 2000, 2000}, true},           // over the whole screen
+      {{0, 720, 300, 900}, false},       // just below
+      {{-100, -100, 2000, 2000}, true},  // over the whole screen
   };
   for (const Place& p : places) {
     SeenWindow moved = w;

@@ -304,6 +304,7 @@ TEST(ReportReadBack, CategoriesOfReasons) {
   EXPECT_EQ(categoryOf("(sem uso)"), Category::Idle);
   EXPECT_EQ(categoryOf("(disco quase cheio)"), Category::Other);
   EXPECT_EQ(categoryOf("(computador em suspensão)"), Category::Other);
+  EXPECT_EQ(categoryOf("(janela privada)"), Category::Other);
 }
 
 TEST(ReportReadBack, LinesAcrossPiecesAndOverlongLines) {
