@@ -88,6 +88,15 @@ bool matchesPrivateRule(const PrivacyRules& rules, std::string_view program, std
   return matchesFolded(rules, foldCase(fileNameOf(program)), foldCase(title));
 }
 
+bool titleCountsFolded(const PrivacyRules& rules, std::string_view name) {
+  if (!rules.foldedTitles.empty()) return true;
+  if (!rules.browsers) return false;
+  for (const BrowserForm& b : kBrowsers) {
+    if (name == b.program) return true;
+  }
+  return false;
+}
+
 bool matchesFolded(const PrivacyRules& rules, std::string_view name, std::string_view folded) {
   for (const std::string& p : rules.foldedPrograms) {
     if (!name.empty() && p == name) return true;
@@ -122,14 +131,9 @@ bool PrivacyWatch::check(const PrivacyRules& rules) {
   if (!rules.none()) {
     // Program names only when a rule asks for them: reading one opens the
     // window's process. The place and state only of a window that matches.
-    windows_.candidates(
-        [this, &rules](std::string_view program, std::string_view title) {
-          name_.clear();
-          if (!program.empty()) foldCase(fileNameOf(program), name_);
-          foldCase(title, title_);
-          return matchesFolded(rules, name_, title_);
-        },
-        !rules.foldedPrograms.empty() || rules.browsers, seen_);
+    rules_ = &rules;
+    windows_.candidates(*this, !rules.foldedPrograms.empty() || rules.browsers, seen_);
+    rules_ = nullptr;
     if (!seen_.empty()) {
       const ScreenRect recorded = windows_.recordedArea();
       for (const SeenWindow& w : seen_) found = found || onScreen(w, recorded);
@@ -146,6 +150,19 @@ bool PrivacyWatch::check(const PrivacyRules& rules) {
   }
   visible_.store(found);
   return found != was;
+}
+
+bool PrivacyWatch::titleCounts(std::string_view program) {
+  name_.clear();
+  if (!program.empty()) foldCase(fileNameOf(program), name_);
+  return titleCountsFolded(*rules_, name_);
+}
+
+bool PrivacyWatch::matches(std::string_view program, std::string_view title) {
+  name_.clear();
+  if (!program.empty()) foldCase(fileNameOf(program), name_);
+  foldCase(title, title_);
+  return matchesFolded(*rules_, name_, title_);
 }
 
 std::optional<Time> PrivacyWatch::takeCutPoint() {

@@ -49,6 +49,9 @@ std::string_view fileNameOf(std::string_view path);
 bool matchesPrivateRule(const PrivacyRules& rules, std::string_view program, std::string_view title);
 // The same for the program's file name and the title already folded.
 bool matchesFolded(const PrivacyRules& rules, std::string_view name, std::string_view title);
+// Whether a title can make a window of this program (its folded file name)
+// private under the rules.
+bool titleCountsFolded(const PrivacyRules& rules, std::string_view name);
 
 // The part of the desktop that is recorded (the virtual screen), or a
 // window's rectangle; right and bottom are outside it.
@@ -74,15 +77,25 @@ struct SeenWindow {
 bool countsAsPrivate(const PrivacyRules& rules, const SeenWindow& window, const ScreenRect& recorded);
 
 // The system's visible top-level windows (other programs' only).
+// What a look asks of each visible window: its title is read only when the
+// rules could make a window of its program private by its title (a browser's
+// window, or any window once there is a title rule).
+class WindowMatch {
+ public:
+  virtual ~WindowMatch() = default;
+  // program: the image path, empty when not asked for or unknown.
+  virtual bool titleCounts(std::string_view program) = 0;
+  // title: empty when titleCounts said no.
+  virtual bool matches(std::string_view program, std::string_view title) = 0;
+};
+
 class WindowLister {
  public:
   virtual ~WindowLister() = default;
-  // The visible windows whose program (its image path, or empty when not
-  // asked for or unknown) and title `matches` takes, into windows with their
-  // state and place; the others cost no more than their title and program.
-  // Reuses the vector's room.
-  virtual void candidates(const std::function<bool(std::string_view program, std::string_view title)>& matches,
-                          bool programs, std::vector<SeenWindow>& windows) = 0;
+  // The visible windows that match takes, into windows with their state and
+  // place; the others cost no more than their program and, when it counts,
+  // their title. Reuses the vector's room.
+  virtual void candidates(WindowMatch& match, bool programs, std::vector<SeenWindow>& windows) = 0;
   virtual ScreenRect recordedArea() = 0;
 };
 
@@ -90,7 +103,7 @@ class WindowLister {
 // second, from a window event, and from the supervision loop before it starts
 // an encoder and while it waits for the screen to be clear. Any task may call
 // it; the looks are one at a time.
-class PrivacyWatch {
+class PrivacyWatch final : private WindowMatch {
  public:
   PrivacyWatch(WindowLister& windows, Clock& clock) : windows_(windows), clock_(clock) {}
 
@@ -106,11 +119,15 @@ class PrivacyWatch {
   std::optional<Time> takeCutPoint();
 
  private:
+  bool titleCounts(std::string_view program) override;
+  bool matches(std::string_view program, std::string_view title) override;
+
   WindowLister& windows_;
   Clock& clock_;
   std::mutex mu_;
   std::vector<SeenWindow> seen_;  // reused look after look, as are the two below
   std::string name_, title_;
+  const PrivacyRules* rules_ = nullptr;  // during a look
   std::optional<Time> lastClear_;
   std::optional<Time> cutPoint_;
   std::atomic<bool> visible_{false};

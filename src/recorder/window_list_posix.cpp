@@ -7,8 +7,7 @@ namespace {
 
 class noWindows final : public WindowLister {
  public:
-  void candidates(const std::function<bool(std::string_view, std::string_view)>&, bool,
-                  std::vector<SeenWindow>& windows) override {
+  void candidates(WindowMatch&, bool, std::vector<SeenWindow>& windows) override {
     windows.clear();
   }
   ScreenRect recordedArea() override { return ScreenRect{}; }

@@ -29,8 +29,7 @@ std::string imageOf(DWORD pid) {
 
 class systemLister final : public WindowLister {
  public:
-  void candidates(const std::function<bool(std::string_view, std::string_view)>& matches, bool programs,
-                  std::vector<SeenWindow>& windows) override {
+  void candidates(WindowMatch& match, bool programs, std::vector<SeenWindow>& windows) override {
     static const auto windowText =
         win::systemFunction<decltype(::InternalGetWindowText)>(L"user32.dll", "InternalGetWindowText");
     // Loaded on first need: not every process needs the compositor's DLL.
@@ -38,6 +37,10 @@ class systemLister final : public WindowLister {
         win::systemFunction<decltype(::DwmGetWindowAttribute)>(L"dwmapi.dll", "DwmGetWindowAttribute");
     windows.clear();
     handles_.clear();
+    // Under Wine each call about another program's window is a request to
+    // the Wine server: a look costs the list, one style per window, and for
+    // the visible ones the title when it counts. A window's process, and
+    // with it its program, never changes, so they are asked for once.
     EnumWindows(
         [](HWND hwnd, LPARAM self) -> BOOL {
           // A top-level window's parent is the desktop, always visible: its
@@ -49,32 +52,31 @@ class systemLister final : public WindowLister {
           return TRUE;
         },
         reinterpret_cast<LPARAM>(this));
-    const DWORD own = GetCurrentProcessId();
     ++generation_;
     for (HWND hwnd : handles_) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(hwnd, &pid);
-      if (pid == own) continue;
-      wchar_t text[512];
-      const int n = windowText != nullptr ? windowText(hwnd, text, 512) : GetWindowTextW(hwnd, text, 512);
-      title_ = n > 0 ? win::narrow(std::wstring_view(text, static_cast<size_t>(n))) : std::string();
-      const std::string& image = programs ? programOf(hwnd, pid) : none_;
-      if (!matches(image, title_)) continue;
+      const known& k = knownOf(hwnd, programs);
+      if (k.own) continue;
+      const std::string& image = programs ? k.image : none_;
+      title_.clear();
+      if (match.titleCounts(image)) {
+        wchar_t text[512];
+        const int n = windowText != nullptr ? windowText(hwnd, text, 512) : GetWindowTextW(hwnd, text, 512);
+        if (n > 0) title_ = win::narrow(std::wstring_view(text, static_cast<size_t>(n)));
+      }
+      if (!match.matches(image, title_)) continue;
       SeenWindow w;
       w.program = image;
       w.title = title_;
       w.minimised = IsIconic(hwnd) != FALSE;
       DWORD cloaked = 0;
-      w.cloaked = dwmAttribute != nullptr && SUCCEEDED(dwmAttribute(hwnd, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) &&
-                  cloaked != 0;
+      w.cloaked = dwmAttribute != nullptr &&
+                  SUCCEEDED(dwmAttribute(hwnd, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
       RECT r{};
       if (GetWindowRect(hwnd, &r)) w.rect = ScreenRect{r.left, r.top, r.right, r.bottom};
       windows.push_back(std::move(w));
     }
-    // The program of a window that has gone is forgotten.
-    if (programs) {
-      std::erase_if(programs_, [this](const auto& entry) { return entry.second.generation != generation_; });
-    }
+    // What was known of the windows that have gone is forgotten.
+    std::erase_if(known_, [this](const auto& entry) { return entry.second.generation != generation_; });
   }
 
   ScreenRect recordedArea() override {
@@ -84,25 +86,39 @@ class systemLister final : public WindowLister {
 
  private:
   struct known {
-    DWORD pid;
+    bool own = false;
+    bool imageRead = false;
     std::string image;
-    uint64_t generation;
+    uint64_t generation = 0;
   };
 
-  // A window's process never changes, so its image is looked up once.
-  const std::string& programOf(HWND hwnd, DWORD pid) {
-    auto it = programs_.find(hwnd);
-    if (it == programs_.end() || it->second.pid != pid) {
-      it = programs_.insert_or_assign(hwnd, known{pid, imageOf(pid), 0}).first;
+  // A handle names one window while it exists, and the system gives a
+  // handle again only after it has cycled through its uses count; a window
+  // that went is forgotten at the end of the first look that missed it.
+  const known& knownOf(HWND hwnd, bool programs) {
+    known& k = known_[hwnd];
+    if (k.generation == 0) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(hwnd, &pid);
+      k.own = pid == GetCurrentProcessId();
+      if (programs && !k.own) {
+        k.image = imageOf(pid);
+        k.imageRead = true;
+      }
+    } else if (programs && !k.own && !k.imageRead) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(hwnd, &pid);
+      k.image = imageOf(pid);
+      k.imageRead = true;
     }
-    it->second.generation = generation_;
-    return it->second.image;
+    k.generation = generation_;
+    return k;
   }
 
   std::vector<HWND> handles_;
   std::string title_;
   const std::string none_;
-  std::unordered_map<HWND, known> programs_;
+  std::unordered_map<HWND, known> known_;
   uint64_t generation_ = 0;
 };
 

@@ -151,10 +151,16 @@ int main() {
   gt::PrivacyWatch privacy(gt::systemWindows(), clock);
   privacy.check(rules);
   const Cost check = measure(2000, [&] { privacy.check(rules); });
+  struct everyWindow final : gt::WindowMatch {
+    bool titleCounts(std::string_view) override { return true; }
+    bool matches(std::string_view, std::string_view) override { return true; }
+  } every;
   std::vector<gt::SeenWindow> seen;
-  gt::systemWindows().candidates([](std::string_view, std::string_view) { return true; }, true, seen);
+  gt::systemWindows().candidates(every, true, seen);
   settings.PrivatePrograms.clear();
   settings.PrivateTitles.clear();
+  const gt::PrivacyRules browsersOnly = gt::privacyRules(settings);
+  const Cost byDefault = measure(2000, [&] { privacy.check(browsersOnly); });
   settings.HidePrivateBrowsing = false;
   const gt::PrivacyRules noRules = gt::privacyRules(settings);
   const Cost unchecked = measure(2000, [&] { privacy.check(noRules); });
@@ -170,6 +176,9 @@ int main() {
               "%.2f allocations; without rules %.2f us CPU\n",
               seen.size(), check.cpuPerCall * 1e6, check.wallPerCall * 1e6, check.allocsPerCall,
               unchecked.cpuPerCall * 1e6);
+  std::printf("private-window check with the defaults (the browsers' private windows only): %.1f us CPU, "
+              "%.2f allocations\n",
+              byDefault.cpuPerCall * 1e6, byDefault.allocsPerCall);
   const double wakeup = wakeupCpu(std::chrono::milliseconds(250), 5);
   std::printf("one wakeup of a task on the real clock: %.1f us CPU of its thread\n", wakeup * 1e6);
   std::printf("per hour of recording, this program's side only: typing looks %.2f s CPU (%.2f s with their wakeups), "

@@ -10,13 +10,15 @@ namespace gt::test {
 
 class FakeWindows final : public WindowLister {
  public:
-  void candidates(const std::function<bool(std::string_view, std::string_view)>& matches, bool programs,
-                  std::vector<SeenWindow>& windows) override {
+  void candidates(WindowMatch& match, bool programs, std::vector<SeenWindow>& windows) override {
     std::lock_guard<std::mutex> lock(mu_);
     ++looks;
     windows.clear();
     for (const SeenWindow& w : windows_) {
-      if (matches(programs ? w.program : std::string(), w.title)) windows.push_back(w);
+      const std::string program = programs ? w.program : std::string();
+      const bool title = match.titleCounts(program);
+      titlesRead += title;
+      if (match.matches(program, title ? w.title : std::string())) windows.push_back(w);
     }
   }
   ScreenRect recordedArea() override { return ScreenRect{0, 0, 1280, 720}; }
@@ -25,6 +27,7 @@ class FakeWindows final : public WindowLister {
     windows_ = std::move(windows);
   }
   int looks = 0;
+  int titlesRead = 0;
 
  private:
   std::mutex mu_;

@@ -163,6 +163,19 @@ TEST_F(Watch, AWindowSeenOnlyByAPassIsCutFromThePassBefore) {
   EXPECT_EQ(formatClockTenths(*watch.takeCutPoint()), "10:00:03.0");
 }
 
+// A look reads a title only where a title can make the window private: by
+// default, the browsers' windows.
+TEST_F(Watch, TitlesAreReadOnlyWhereTheyCount) {
+  windows.set({window("C:\\Windows\\notepad.exe", "Sem título - Bloco de Notas"),
+               window("C:\\Chrome\\chrome.exe", "Nova guia - Google Chrome")});
+  EXPECT_FALSE(watch.check(rules({}, {}, true)));
+  EXPECT_EQ(windows.titlesRead, 1);
+  EXPECT_FALSE(watch.check(rules({"KeePass.exe"}, {}, false)));
+  EXPECT_EQ(windows.titlesRead, 1);
+  EXPECT_FALSE(watch.check(rules({}, {"segredo"}, false)));
+  EXPECT_EQ(windows.titlesRead, 3);
+}
+
 TEST_F(Watch, WithoutRulesNoWindowIsLookedAt) {
   windows.set({window("chrome.exe", "New Tab - Google Chrome (Incognito)")});
   EXPECT_FALSE(watch.check(rules({}, {}, false)));
