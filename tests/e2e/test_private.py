@@ -89,7 +89,10 @@ class PrivateWindow(ProgramTest):
         wait_for(lambda: self.moments("mostrada"), 60, step=0.05, what="the window shown")
         self.assertGreater(screen_magenta(), 1000, "the window is on the screen")
         self.app.wait_log("janela privada na tela", timeout=30)
-        wait_for(lambda: encoders() == 0, timeout=30, what="the encoder to stop")
+        wait_for(lambda: encoders() == 0, timeout=30, step=0.02, what="the encoder to stop")
+        stopped = time.monotonic()
+        self.app.wait_log_prefix("cortada ", timeout=60)
+        print(f"\nthe file cut {time.monotonic() - stopped:.2f} s after the encoder stopped", flush=True)
         wait_for(lambda: "\t(janela privada)\n" in self.app.journal(), 30, what="the journal's reason")
         before = set(self.recordings())
         self.assertEqual(window.wait(timeout=60), 0)
@@ -100,7 +103,7 @@ class PrivateWindow(ProgramTest):
         started_again = time.time() - closed
         new = wait_for(lambda: set(self.recordings()) - before, 30, step=0.02, what="a new recording")
         back = time.time() - closed
-        print(f"\nthe window closed; the encoder ran again {started_again:.2f} s later, its new file came "
+        print(f"the window closed; the encoder ran again {started_again:.2f} s later, its new file came "
               f"{back:.2f} s later", flush=True)
         self.assertLess(started_again, 1.0, "recording starts again within 1 s of the window going")
         self.app.wait_log("nenhuma janela privada na tela")
