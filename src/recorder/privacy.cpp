@@ -152,6 +152,16 @@ bool PrivacyWatch::check(const PrivacyRules& rules) {
   return found != was;
 }
 
+bool PrivacyWatch::worthALook(std::string_view program) {
+  name_.clear();
+  if (!program.empty()) foldCase(fileNameOf(program), name_);
+  if (titleCountsFolded(*rules_, name_)) return true;
+  for (const std::string& p : rules_->foldedPrograms) {
+    if (!name_.empty() && p == name_) return true;
+  }
+  return false;
+}
+
 bool PrivacyWatch::titleCounts(std::string_view program) {
   name_.clear();
   if (!program.empty()) foldCase(fileNameOf(program), name_);

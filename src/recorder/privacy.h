@@ -83,7 +83,11 @@ bool countsAsPrivate(const PrivacyRules& rules, const SeenWindow& window, const 
 class WindowMatch {
  public:
   virtual ~WindowMatch() = default;
-  // program: the image path, empty when not asked for or unknown.
+  // Whether a window of this program can be private at all (a program rule
+  // names it, it is a browser, or there is a title rule); the others are
+  // not even asked whether they are visible. program: the image path, empty
+  // when not asked for or unknown.
+  virtual bool worthALook(std::string_view program) = 0;
   virtual bool titleCounts(std::string_view program) = 0;
   // title: empty when titleCounts said no.
   virtual bool matches(std::string_view program, std::string_view title) = 0;
@@ -119,6 +123,7 @@ class PrivacyWatch final : private WindowMatch {
   std::optional<Time> takeCutPoint();
 
  private:
+  bool worthALook(std::string_view program) override;
   bool titleCounts(std::string_view program) override;
   bool matches(std::string_view program, std::string_view title) override;
 

@@ -38,17 +38,13 @@ class systemLister final : public WindowLister {
     windows.clear();
     handles_.clear();
     // Under Wine each call about another program's window is a request to
-    // the Wine server: a look costs the list, one style per window, and for
-    // the visible ones the title when it counts. A window's process, and
-    // with it its program, never changes, so they are asked for once.
+    // the Wine server: a look costs the list, then only for the windows whose
+    // program can be private their style and, where it counts, their title.
+    // A window's process, and with it its program, never changes, so they
+    // are asked for once in its life.
     EnumWindows(
         [](HWND hwnd, LPARAM self) -> BOOL {
-          // A top-level window's parent is the desktop, always visible: its
-          // own style says it all, in one look (IsWindowVisible also walks
-          // the parents, a second request to the Wine server per window).
-          if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0) {
-            reinterpret_cast<systemLister*>(self)->handles_.push_back(hwnd);
-          }
+          reinterpret_cast<systemLister*>(self)->handles_.push_back(hwnd);
           return TRUE;
         },
         reinterpret_cast<LPARAM>(this));
@@ -57,6 +53,11 @@ class systemLister final : public WindowLister {
       const known& k = knownOf(hwnd, programs);
       if (k.own) continue;
       const std::string& image = programs ? k.image : none_;
+      if (!match.worthALook(image)) continue;
+      // A top-level window's parent is the desktop, always visible: its own
+      // style says it all, in one request (IsWindowVisible also walks the
+      // parents).
+      if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) continue;
       title_.clear();
       if (match.titleCounts(image)) {
         wchar_t text[512];

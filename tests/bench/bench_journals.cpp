@@ -152,6 +152,7 @@ int main() {
   privacy.check(rules);
   const Cost check = measure(2000, [&] { privacy.check(rules); });
   struct everyWindow final : gt::WindowMatch {
+    bool worthALook(std::string_view) override { return true; }
     bool titleCounts(std::string_view) override { return true; }
     bool matches(std::string_view, std::string_view) override { return true; }
   } every;

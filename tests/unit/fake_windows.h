@@ -16,6 +16,7 @@ class FakeWindows final : public WindowLister {
     windows.clear();
     for (const SeenWindow& w : windows_) {
       const std::string program = programs ? w.program : std::string();
+      if (!match.worthALook(program)) continue;
       const bool title = match.titleCounts(program);
       titlesRead += title;
       if (match.matches(program, title ? w.title : std::string())) windows.push_back(w);
