@@ -16,6 +16,7 @@
 #include "report/frames.h"
 #include "base/task.h"
 #include "base/thread_name.h"
+#include "recorder/encoder_runner.h"
 #include "tray/tray.h"
 
 namespace gt {
@@ -109,6 +110,14 @@ int App::run(const std::vector<std::string>& args) {
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
+  settingsSource_ = SettingsSource{
+      [this] { return recorder_->settingsInFile(); },
+      [this, encoder] {
+        std::vector<std::string> names;
+        for (const audioDevice& d : encoder_.listMicrophones(encoder)) names.push_back(d.name);
+        return names;
+      },
+      [this](const Settings& s) { return recorder_->ApplySettings(s); }};
   if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
   reports_ =
       std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
@@ -148,9 +157,9 @@ void App::startTasks(const Settings& settings) {
   // watch) run between the journals' passes and looks, on the same task:
   // each thread costs memory.
   tasks_[0]->start(
-      [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get()](Task& t) {
+      [&recorder, &probes, activity = activity_, folder, reports = reports_.get()](Task& t) {
         Chores chores(t);
-        keepDiskInCheck(chores, recorder, settings, freeBytes);
+        keepDiskInCheck(chores, recorder, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
         keepJournals(recorder, activity, folder, probes, t, &chores);
@@ -167,7 +176,7 @@ void App::startTrayAndLoop() {
           recorder_->Run(encoder_);
         });
       },
-      [reports = reports_.get()] { reports->showToday(); });
+      [reports = reports_.get()] { reports->showToday(); }, [this] { platform_.showSettings(settingsSource_); });
 }
 
 void App::closeApp(const std::string& reason, Duration limit) {
@@ -178,6 +187,8 @@ void App::closeApp(const std::string& reason, Duration limit) {
     // The closing line is the journal's last: its task ends first, or it
     // could still write the window that was in front while recording.
     if (activityTask_ != nullptr) activityTask_->stop();
+    // In the folder in use now: the settings window may have moved it.
+    if (recorder_) activity_.folder = recorder_->folder();
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown(limit);
     // After the encoder has finished its file.

@@ -13,6 +13,7 @@
 #include "recorder/recorder.h"
 #include "state/app_data.h"
 #include "state/settings.h"
+#include "tray/settings_window.h"
 
 namespace gt {
 
@@ -74,6 +75,7 @@ class App {
   std::unique_ptr<report::FrameGrabber> frames_;
   std::unique_ptr<report::DailyReports> reports_;
   std::unique_ptr<Tray> tray_;
+  SettingsSource settingsSource_;  // the settings window's, as long as the tray
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;
   std::once_flag closed_;

@@ -41,7 +41,7 @@ struct menuItems {
   MenuItem status = kNoItem;
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
-  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
+  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, settings = kNoItem, quit = kNoItem;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -56,7 +56,7 @@ void showIf(TrayHost& tray, MenuItem item, bool shown) {
 // menu can be opened again. None waits for the encoder: the supervision loop
 // acts on the change.
 void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuItems& items,
-               const std::function<void()>& showReport, MenuItem item) {
+               const std::function<void()>& showReport, const std::function<void()>& showSettings, MenuItem item) {
   if (item == items.pause15) {
     recorder.PauseFor(std::chrono::minutes(15));
   } else if (item == items.pause60) {
@@ -75,6 +75,8 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
     desktop.openFolder(recorder.folder());
   } else if (item == items.report) {
     if (showReport) showReport();
+  } else if (item == items.settings) {
+    if (showSettings) showSettings();
   } else if (item == items.quit) {
     tray.quit();
   }
@@ -151,7 +153,8 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 }
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
-                                const std::function<void()>& startLoop, std::function<void()> showReport) {
+                                const std::function<void()>& startLoop, std::function<void()> showReport,
+                                std::function<void()> showSettings) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -168,6 +171,7 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.microphone = tray.addCheckbox("Gravar o microfone", "", recorder.MicrophoneEnabled());
   items.folder = tray.addItem("Abrir a pasta das gravações", "");
   items.report = tray.addItem("Ver o relatório de hoje", "");
+  items.settings = tray.addItem("Configurações…", "");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -182,6 +186,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     showIf(host, items.turnOn, shown.turnOn);
     showIf(host, items.turnOff, shown.turnOff);
     showIf(host, items.quit, shown.quit);
+    // The settings window may have changed the microphone; a change of it
+    // always brings a report.
+    host.setChecked(items.microphone, recorder.MicrophoneEnabled());
     const std::string text = statusText(status, now);
     host.setIcon(iconBytes(iconFor(status.state)));
     host.setTitle(items.status, text);
@@ -190,8 +197,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     previous = status.state;
   });
 
-  tray.onClick([&recorder, &desktop, &tray, items, showReport = std::move(showReport)](MenuItem item) {
-    takeClick(recorder, desktop, tray, items, showReport, item);
+  tray.onClick([&recorder, &desktop, &tray, items, showReport = std::move(showReport),
+                showSettings = std::move(showSettings)](MenuItem item) {
+    takeClick(recorder, desktop, tray, items, showReport, showSettings, item);
   });
   auto owner = std::make_unique<Tray>(tray);
   if (startLoop) startLoop();

@@ -158,7 +158,7 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
       {kLowSpace, false}, {kLowSpace - 1, true}, {0, true}, {std::nullopt, false}, {uint64_t{1} << 62, false},
   };
   for (const Case& k : cases) {
-    checkDisk(recorder, s, clock.now(), [&](const std::string& folder) {
+    checkDisk(recorder, clock.now(), [&](const std::string& folder) {
       EXPECT_EQ(folder, dir.path());
       return k.free;
     });
@@ -171,7 +171,7 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
     Task task(clock);
     task.start([&](Task& t) {
       Chores chores(t);
-      keepDiskInCheck(chores, recorder, s, [&](const std::string&) {
+      keepDiskInCheck(chores, recorder, [&](const std::string&) {
         ++passes;
         return std::optional<uint64_t>(uint64_t{1} << 30);
       });

@@ -64,11 +64,13 @@ class ScriptedEncoder final : public EncoderRunner {
     if (s.atEnd) s.atEnd(r);
     return s.end;
   }
-  std::string findMicrophone(const std::string&) override {
+  std::string findMicrophone(const std::string&, const std::string& wanted) override {
     std::lock_guard<std::mutex> lock(mu);
     ++lookups;
+    wantedDevices.push_back(wanted);
     return microphone;
   }
+  std::vector<audioDevice> listMicrophones(const std::string&) override { return {{microphone, ""}}; }
 
   struct Run {
     std::string device;
@@ -80,6 +82,7 @@ class ScriptedEncoder final : public EncoderRunner {
   std::vector<Run> runs;
   std::string microphone = "Microfone (USB)";
   int lookups = 0;
+  std::vector<std::string> wantedDevices;  // what each lookup was asked for
   std::atomic<int> active{0}, mostActive{0};  // encoder runs at the same time
   std::atomic<int> slowStops{0};              // the next graceful stops take 3 s each
   std::atomic<bool> stopping{false};
