@@ -184,5 +184,39 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
   EXPECT_TRUE(recorder.takeSnapshot().diskFull);
 }
 
+TEST(DiskKeeper, ANewFolderAndLimitCountFromTheNextPass) {
+  TempDir dir;
+  LogCapture log;
+  FakeClock clock{at(2026, 3, 3, 9, 0, 0)};
+  FakePlatform platform;
+  Settings s = defaultSettings();
+  s.Folder = dir.file("antiga");
+  ASSERT_FALSE(createDirectories(s.Folder));
+  ASSERT_FALSE(createDirectories(dir.file("nova")));
+  for (const char* folder : {"antiga", "nova"}) {
+    for (const char* name : {"a 2026-03-01 08-00-00.mkv", "a 2026-03-02 08-00-00.mkv"}) {
+      test::writeAll(joinPath(dir.file(folder), name), std::string(1000, 'v'));
+    }
+    ageFile(joinPath(dir.file(folder), "a 2026-03-01 08-00-00.mkv"), std::chrono::minutes(60));
+  }
+  Control c;
+  c.turnOn();
+  Recorder recorder(platform, clock, "ffmpeg.exe", s, dir.file("config.json"), c, dir.file("estado.json"),
+                    "(desligado)");
+  Settings next = s;
+  next.Folder = dir.file("nova");
+  next.LimitGB = 1500.0 / 1073741824.0;  // room for one of the two
+  ASSERT_FALSE(recorder.ApplySettings(next));
+  std::vector<std::string> probed;
+  checkDisk(recorder, clock.now(), [&](const std::string& folder) {
+    probed.push_back(folder);
+    return std::optional<uint64_t>(kLowSpace - 1);
+  });
+  EXPECT_EQ(probed, std::vector<std::string>{dir.file("nova")});
+  EXPECT_EQ(listRecordings(dir.file("nova")).size(), 1u);
+  EXPECT_EQ(listRecordings(dir.file("antiga")).size(), 2u);  // the old files stay where they are
+  EXPECT_TRUE(recorder.takeSnapshot().diskFull);
+}
+
 }  // namespace
 }  // namespace gt
