@@ -34,7 +34,7 @@ Error Recorder::ApplySettings(Settings next) {
   if (next.Folder != oldFolder) {
     if (Error e = createDirectories(next.Folder)) {
       logf("não criou a pasta {}: {}", next.Folder, e.message());
-      return Error("não foi possível criar a pasta " + next.Folder + ": " + e.message());
+      return Error("não foi possível criar a pasta: " + e.message());
     }
   }
   std::vector<std::string> changed;

@@ -8,10 +8,16 @@ import unittest
 from harness import VISIBILITY, match_layout, menu_layout, menu_rows, picture_file
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+# The pictures were taken before the menu had "Configurações…".
+PICTURED_TAIL = ["Gravar o microfone", "Abrir a pasta das gravações", "Ver o relatório de hoje"]
+
+
+def layout(state):
+    return menu_layout(state, PICTURED_TAIL)
 
 
 def states(rows):
-    return [state for state in VISIBILITY if match_layout(rows, menu_layout(state)) is not None]
+    return [state for state in VISIBILITY if match_layout(rows, layout(state)) is not None]
 
 
 class MenuReading(unittest.TestCase):
@@ -28,7 +34,7 @@ class MenuReading(unittest.TestCase):
             with self.subTest(name):
                 rows = menu_rows(picture_file(os.path.join(FIXTURES, name)))
                 self.assertEqual(states(rows), [state])
-                items = match_layout(rows, menu_layout(state))
+                items = match_layout(rows, layout(state))
                 for item, middle in middles.items():
                     self.assertLessEqual(abs(items[item] - middle), 2, (item, items[item]))
 

@@ -217,7 +217,8 @@ TEST_F(Commands, AFolderThatCannotBeMadeWritesNothingAndChangesNothing) {
   next.Folder = joinPath(dir.file("um arquivo"), "gravações");
   const Error e = recorder->ApplySettings(next);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e.message().rfind("não foi possível criar a pasta " + next.Folder + ": ", 0), 0u) << e.message();
+  EXPECT_EQ(e.message().rfind("não foi possível criar a pasta: ", 0), 0u) << e.message();
+  EXPECT_NE(e.message().find(dir.file("um arquivo")), std::string::npos) << e.message();
   EXPECT_EQ(readAll(dir.file("config.json")), "<missing>");
   EXPECT_EQ(recorder->settingsCopy().FramesPerSecond, 2);
   EXPECT_EQ(recorder->folder(), dir.path());

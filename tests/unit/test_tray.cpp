@@ -88,6 +88,7 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"Gravar o microfone", "", false, true, true, true, true},
       {"Abrir a pasta das gravações", "", false, false, false, true, true},
       {"Ver o relatório de hoje", "", false, false, false, true, true},
+      {"Configurações…", "", false, false, false, true, true},
       {"Fechar o Gravador", "Ele abre de novo no próximo login, desligado", false, false, false, false, true},
   };
   const std::vector<test::FakeTray::Item> items = platform.fakeTray.items();
