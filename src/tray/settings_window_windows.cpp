@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "base/win/com.h"
+#include "base/win/system_dll.h"
+
 namespace gt {
 
 namespace {
@@ -60,11 +63,9 @@ std::wstring textOf(HWND h) {
 }
 
 // The DPI of the window's monitor; the system's where Windows is older than
-// 10 (and Wine's, which has both).
+// 10.
 UINT dpiOf(HWND window) {
-  using getDpi = UINT(WINAPI*)(HWND);
-  static const auto forWindow = reinterpret_cast<getDpi>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto forWindow = win::systemFunction<decltype(::GetDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
   if (forWindow != nullptr && window != nullptr) {
     if (const UINT dpi = forWindow(window); dpi != 0) return dpi;
   }
@@ -78,11 +79,7 @@ UINT dpiOf(HWND window) {
 // library is loaded on the window's first opening, not at the program's start.
 void loadCommonControls() {
   static const bool loaded = [] {
-    const HMODULE comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (comctl == nullptr) return false;
-    using initFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    const auto init =
-        reinterpret_cast<initFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")));
+    const auto init = win::systemFunction<decltype(::InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
     if (init == nullptr) return false;
     INITCOMMONCONTROLSEX icc{};
     icc.dwSize = sizeof icc;
@@ -92,35 +89,12 @@ void loadCommonControls() {
   (void)loaded;
 }
 
-// COM on the calling task while the folder picker is open; ole32 is loaded
-// only then.
-class comWhilePicking {
- public:
-  comWhilePicking() {
-    ole32_ = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (ole32_ == nullptr) return;
-    init_ = reinterpret_cast<decltype(init_)>(reinterpret_cast<void*>(GetProcAddress(ole32_, "CoInitializeEx")));
-    uninit_ = reinterpret_cast<decltype(uninit_)>(reinterpret_cast<void*>(GetProcAddress(ole32_, "CoUninitialize")));
-    create = reinterpret_cast<decltype(create)>(reinterpret_cast<void*>(GetProcAddress(ole32_, "CoCreateInstance")));
-    free = reinterpret_cast<decltype(free)>(reinterpret_cast<void*>(GetProcAddress(ole32_, "CoTaskMemFree")));
-    if (init_ == nullptr || uninit_ == nullptr || create == nullptr || free == nullptr) return;
-    initialised_ = SUCCEEDED(init_(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-  }
-  ~comWhilePicking() {
-    if (initialised_) uninit_();
-  }
-  comWhilePicking(const comWhilePicking&) = delete;
-  comWhilePicking& operator=(const comWhilePicking&) = delete;
-  bool ready() const { return initialised_; }
-
-  HRESULT(WINAPI* create)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
-  void(WINAPI* free)(LPVOID) = nullptr;
-
- private:
-  HMODULE ole32_ = nullptr;  // stays loaded: COM may keep parts of it
-  HRESULT(WINAPI* init_)(LPVOID, DWORD) = nullptr;
-  void(WINAPI* uninit_)() = nullptr;
-  bool initialised_ = false;
+// The COM calls of the folder picker, from ole32, which is loaded only when
+// the picker opens.
+struct comCalls {
+  decltype(::CoCreateInstance)* create = win::systemFunction<decltype(::CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+  decltype(::CoTaskMemFree)* free = win::systemFunction<decltype(::CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
+  bool ready() const { return create != nullptr && free != nullptr; }
 };
 
 // Releases a COM interface on every way out.
@@ -135,8 +109,9 @@ struct comPtr {
 // The system's folder picker, starting at the folder typed; the folder
 // chosen, or empty when the person cancelled.
 std::wstring pickFolder(HWND owner, const std::wstring& start) {
-  comWhilePicking com;
-  if (!com.ready()) return L"";
+  const win::ComForThisThread apartment;
+  const comCalls com;
+  if (!apartment.initialised() || !com.ready()) return L"";
   // The picker of Windows Vista and later.
   comPtr<IFileOpenDialog> dialog;
   if (SUCCEEDED(com.create(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
@@ -285,12 +260,11 @@ void SettingsWindow::makeFont() {
   LOGFONTW font = metrics.lfMessageFont;
   // The metrics are the system's DPI; the window's monitor may have another.
   font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi_), static_cast<int>(dpiOf(nullptr)));
-  HFONT made = CreateFontIndirectW(&font);
+  win::GenericScopedHandle<fontTraits> made(CreateFontIndirectW(&font));
   for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(made.get()), FALSE);
   }
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = made;
+  font_ = std::move(made);  // the controls no longer use the old one
 }
 
 void SettingsWindow::layout() {
@@ -506,8 +480,7 @@ LRESULT SettingsWindow::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     }
     case WM_NCDESTROY:
       window_ = nullptr;
-      if (font_ != nullptr) DeleteObject(font_);
-      font_ = nullptr;
+      font_.reset();
       return DefWindowProcW(hwnd, msg, wparam, lparam);
     default:
       return DefWindowProcW(hwnd, msg, wparam, lparam);

@@ -11,11 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include "base/win/scoped_handle.h"
 #include "base/win/win.h"
 #include "state/settings_form.h"
 #include "tray/settings_window.h"
 
 namespace gt {
+
+// The window's font, made for its DPI.
+struct fontTraits {
+  using Handle = HFONT;
+  static Handle none() { return nullptr; }
+  static bool valid(Handle h) { return h != nullptr; }
+  static void close(Handle h) { DeleteObject(h); }
+};
 
 class SettingsWindow {
  public:
@@ -64,7 +73,7 @@ class SettingsWindow {
   SettingsSource source_;
   Settings shown_;  // what the window opened with: the members it does not show
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
+  win::GenericScopedHandle<fontTraits> font_;  // outlives the controls that use it
   UINT dpi_ = 96;
   std::vector<microphoneEntry> microphones_;
   std::shared_ptr<listing> listing_ = std::make_shared<listing>();

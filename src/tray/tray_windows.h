@@ -22,33 +22,10 @@
 
 namespace gt {
 
-// Owner of an icon handle.
-class ScopedIcon {
- public:
-  ScopedIcon() = default;
-  explicit ScopedIcon(HICON icon) : icon_(icon) {}
-  ~ScopedIcon() { reset(); }
-  ScopedIcon(ScopedIcon&& o) noexcept : icon_(std::exchange(o.icon_, nullptr)) {}
-  ScopedIcon& operator=(ScopedIcon&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.icon_, nullptr));
-    return *this;
-  }
-  ScopedIcon(const ScopedIcon&) = delete;
-  ScopedIcon& operator=(const ScopedIcon&) = delete;
-  HICON get() const { return icon_; }
-  void reset(HICON icon = nullptr) {
-    if (icon_ != nullptr) DestroyIcon(icon_);
-    icon_ = icon;
-  }
-
- private:
-  HICON icon_ = nullptr;
-};
-
 // The image of an ICO file that suits a square of side pixels (the smallest
 // at least that large, else the largest), as an icon; null when the bytes hold
 // no usable image.
-ScopedIcon iconFromIco(std::string_view ico, int side);
+win::ScopedIcon iconFromIco(std::string_view ico, int side);
 
 class WindowsTray final : public TrayHost {
  public:
@@ -115,7 +92,7 @@ class WindowsTray final : public TrayHost {
   std::mutex mu_;
   HWND window_ = nullptr;
   std::vector<entry> items_;
-  ScopedIcon icon_;
+  win::ScopedIcon icon_;
   std::wstring tooltip_;
   bool quit_ = false;
   std::function<void(MenuItem)> onClick_;
