@@ -110,6 +110,11 @@ class SettingsWindow(ProgramTest):
         wait_for(lambda: "de 1 a 10" in (Desktop.window_text(TITLE) or "").splitlines(), timeout=20,
                  what="the range beside the frame rate")
         Desktop.screenshot("settings-invalid")
+        # A second click on the item brings this window to the front as it
+        # stands, with what was typed.
+        Desktop.click_menu_item("Configurações…", "recording")
+        time.sleep(2)
+        self.assertIn("de 1 a 10", (Desktop.window_text(TITLE) or "").splitlines())
         xdotool("key", "Return")  # "Salvar" is disabled: nothing happens
         buttons = Desktop.window(TITLE)
         xdotool("mousemove", *buttons["Salvar"], "click", 1)
@@ -147,7 +152,7 @@ class SettingsWindow(ProgramTest):
         xdotool("key", "End", "shift+Home")
         xdotool("type", "Z:" + blocker.replace("/", "\\") + "\\sub")
         xdotool("key", "Return")
-        wait_for(lambda: any(l.startswith("Não salvou: não foi possível criar a pasta ")
+        wait_for(lambda: any(l.startswith("Não salvou: não foi possível criar a pasta: ")
                              for l in (Desktop.window_text(TITLE) or "").splitlines()), timeout=20,
                  what="the folder's failure in the window")
         Desktop.screenshot("settings-folder-failed")
