@@ -17,9 +17,12 @@ struct range {
 
 range rangeOf(formField field) {
   switch (field) {
-    case formField::FramesPerSecond: return {1, 10};
-    case formField::SegmentMinutes: return {1, 60};
-    default: return {0, 120};
+    case formField::FramesPerSecond:
+      return {1, 10};
+    case formField::SegmentMinutes:
+      return {1, 60};
+    default:
+      return {0, 120};
   }
 }
 
@@ -61,8 +64,8 @@ std::optional<double> parseLimit(const std::string& text) {
 
 // A full path: a drive letter with its backslash, or a network share.
 bool fullPath(const std::string& p) {
-  const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
-                     p[1] == ':' && (p[2] == '\\' || p[2] == '/');
+  const bool drive = p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+                     (p[2] == '\\' || p[2] == '/');
   const bool share = p.size() > 2 && (p[0] == '\\' || p[0] == '/') && p[0] == p[1];
   return drive || share;
 }
@@ -130,7 +133,8 @@ settingsForm formFrom(const Settings& s) {
 
 std::string fieldProblem(formField field, const std::string& text) {
   switch (field) {
-    case formField::Folder: return folderProblem(text);
+    case formField::Folder:
+      return folderProblem(text);
     case formField::LimitGB: {
       const std::optional<double> v = parseLimit(text);
       return v && *v > 0 ? "" : "um número maior que 0";

@@ -18,14 +18,31 @@ constexpr wchar_t kTitle[] = L"Configurações do Gravador Tavu";
 constexpr UINT kListedMessage = WM_APP + 20;  // the microphone listing has come
 
 enum : int {
-  kFolderLabel = 100, kFolder, kChoose, kFolderProblem,
-  kLimitLabel = 110, kLimit, kLimitProblem,
-  kRateLabel = 120, kRate, kRateProblem,
-  kMinutesLabel = 130, kMinutes, kMinutesProblem,
-  kIdleLabel = 140, kIdle, kIdleProblem,
-  kMicrophoneLabel = 150, kMicrophone,
+  kFolderLabel = 100,
+  kFolder,
+  kChoose,
+  kFolderProblem,
+  kLimitLabel = 110,
+  kLimit,
+  kLimitProblem,
+  kRateLabel = 120,
+  kRate,
+  kRateProblem,
+  kMinutesLabel = 130,
+  kMinutes,
+  kMinutesProblem,
+  kIdleLabel = 140,
+  kIdle,
+  kIdleProblem,
+  kMicrophoneLabel = 150,
+  kMicrophone,
   kNotice = 160,
-  kPrivacy = 170, kProgramsLabel, kPrograms, kTitlesLabel, kTitles, kHideBrowsing,
+  kPrivacy = 170,
+  kProgramsLabel,
+  kPrograms,
+  kTitlesLabel,
+  kTitles,
+  kHideBrowsing,
   kSaveError = 180,
 };
 
@@ -36,10 +53,8 @@ struct checkedField {
   formField field;
 };
 constexpr checkedField kChecked[] = {
-    {kFolder, kFolderProblem, formField::Folder},
-    {kLimit, kLimitProblem, formField::LimitGB},
-    {kRate, kRateProblem, formField::FramesPerSecond},
-    {kMinutes, kMinutesProblem, formField::SegmentMinutes},
+    {kFolder, kFolderProblem, formField::Folder},      {kLimit, kLimitProblem, formField::LimitGB},
+    {kRate, kRateProblem, formField::FramesPerSecond}, {kMinutes, kMinutesProblem, formField::SegmentMinutes},
     {kIdle, kIdleProblem, formField::IdleMinutes},
 };
 
@@ -92,7 +107,8 @@ void loadCommonControls() {
 // The COM calls of the folder picker, from ole32, which is loaded only when
 // the picker opens.
 struct comCalls {
-  decltype(::CoCreateInstance)* create = win::systemFunction<decltype(::CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+  decltype(::CoCreateInstance)* create =
+      win::systemFunction<decltype(::CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
   decltype(::CoTaskMemFree)* free = win::systemFunction<decltype(::CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
   bool ready() const { return create != nullptr && free != nullptr; }
 };
@@ -121,8 +137,8 @@ std::wstring pickFolder(HWND owner, const std::wstring& start) {
     dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
     dialog.p->SetTitle(L"Pasta das gravações");
     comPtr<IShellItem> at;
-    if (!start.empty() &&
-        SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&at.p)))) {
+    if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
+                                                                reinterpret_cast<void**>(&at.p)))) {
       dialog.p->SetFolder(at.p);
     }
     if (dialog.p->Show(owner) != S_OK) return L"";
@@ -230,8 +246,7 @@ void SettingsWindow::create() {
   add(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
       kPrograms);
   add(0, L"STATIC", L"Títulos privados (um por linha)", SS_LEFT, kTitlesLabel);
-  add(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-      kTitles);
+  add(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, kTitles);
   add(0, L"BUTTON", L"Esconder janelas anônimas", WS_TABSTOP | BS_AUTOCHECKBOX, kHideBrowsing);
   add(0, L"STATIC", L"", SS_LEFT, kSaveError);
   add(0, L"BUTTON", L"Salvar", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);

@@ -91,9 +91,9 @@ TEST(SettingsForm, TheFormOfSettingsGivesThemBackAndAnInvalidFieldGivesNone) {
   f.microphone = {true, ""};
   EXPECT_EQ(settingsFrom(f, s)->MicrophoneDevice, "");
 
-  for (std::string settingsForm::*field : {&settingsForm::folder, &settingsForm::limitGB,
-                                           &settingsForm::framesPerSecond, &settingsForm::segmentMinutes,
-                                           &settingsForm::idleMinutes}) {
+  for (std::string settingsForm::*field :
+       {&settingsForm::folder, &settingsForm::limitGB, &settingsForm::framesPerSecond, &settingsForm::segmentMinutes,
+        &settingsForm::idleMinutes}) {
     settingsForm bad = formFrom(s);
     bad.*field = "x";
     EXPECT_EQ(settingsFrom(bad, s), std::nullopt);
