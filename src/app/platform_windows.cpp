@@ -73,6 +73,11 @@ MessageBoxAnswer WindowsPlatform::messageBox(const std::string& text, uint32_t b
   return showMessageBox(text, buttons);
 }
 
+bool WindowsPlatform::confirm(const std::string& text, const std::string& accept, const std::string& cancel) {
+  if (const std::optional<bool> answer = askWithOwnButtons(text, accept, cancel)) return *answer;
+  return Platform::confirm(text, accept, cancel);
+}
+
 void WindowsPlatform::openFolder(const std::string& path) { openInExplorer(path); }
 
 Error WindowsPlatform::openInBrowser(const std::string& path) { return openWithDefaultProgram(path); }

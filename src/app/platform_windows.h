@@ -35,6 +35,7 @@ class WindowsPlatform final : public Platform {
   std::string executableDir() override;
   int monitorCount() override;
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
+  bool confirm(const std::string& text, const std::string& accept, const std::string& cancel) override;
   void openFolder(const std::string& path) override;
   Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override;

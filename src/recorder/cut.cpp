@@ -56,10 +56,12 @@ Error cutRecording(ProcessLauncher& launcher, Clock& clock, const std::string& f
     cv.notify_all();
   };
   // Every stream as it is, up to the length: a packet that starts at or after
-  // it is dropped. The output format is named, as the copy's name does not
-  // tell it.
+  // it is dropped. The formats are named: the copy's name does not tell its
+  // own, and a file in the folder that only looks like a recording (a
+  // playlist named .mkv) must not make the encoder read other files into it.
   const Command command = hideWindow(Command{ffmpeg,
-                                             {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", file,
+                                             {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                              "matroska", "-protocol_whitelist", "file", "-i", file,
                                               "-map", "0", "-c", "copy", "-t", secondsText(keep), "-f", "matroska",
                                               copy},
                                              false});

@@ -163,21 +163,7 @@ void WindowsTray::openMenu() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     window = window_;
-    bool afterSeparator = true;  // no separator at the top or twice in a row
-    for (size_t i = 0; i < items_.size(); ++i) {
-      const entry& e = items_[i];
-      if (!e.visible) continue;
-      if (e.separator) {
-        if (!afterSeparator) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-        afterSeparator = true;
-        continue;
-      }
-      UINT flags = MF_STRING;
-      if (!e.enabled) flags |= MF_GRAYED;
-      if (e.checkbox && e.ticked) flags |= MF_CHECKED;
-      AppendMenuW(menu.get(), flags, i + 1, e.title.c_str());
-      afterSeparator = false;
-    }
+    fillMenu(menu.get(), kNoItem);
   }
   if (window == nullptr) return;
   POINT at{};
@@ -195,6 +181,34 @@ void WindowsTray::openMenu() {
     if (static_cast<size_t>(item) >= items_.size() || !items_[static_cast<size_t>(item)].enabled) return;
   }
   deliverClick(item);
+}
+
+void WindowsTray::fillMenu(HMENU menu, MenuItem parent) {
+  bool afterSeparator = true;  // no separator at the top or twice in a row
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const entry& e = items_[i];
+    if (!e.visible || e.parent != parent) continue;
+    if (e.separator) {
+      if (!afterSeparator) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      afterSeparator = true;
+      continue;
+    }
+    UINT flags = MF_STRING;
+    if (!e.enabled) flags |= MF_GRAYED;
+    if (e.checkbox && e.ticked) flags |= MF_CHECKED;
+    if (e.submenu) {
+      // The menu it is appended to owns it from then on and destroys it.
+      win::ScopedMenu sub(CreatePopupMenu());
+      if (!sub.valid()) continue;
+      fillMenu(sub.get(), static_cast<MenuItem>(i));
+      if (AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub.get()), e.title.c_str())) {
+        (void)sub.release();
+      }
+    } else {
+      AppendMenuW(menu, flags, i + 1, e.title.c_str());
+    }
+    afterSeparator = false;
+  }
 }
 
 void WindowsTray::post(UINT msg) {
@@ -249,6 +263,20 @@ void WindowsTray::addSeparator() {
   entry e;
   e.separator = true;
   append(std::move(e));
+}
+
+MenuItem WindowsTray::addSubmenu(const std::string& title) {
+  entry e;
+  e.title = menuText(title);
+  e.submenu = true;
+  return append(std::move(e));
+}
+
+MenuItem WindowsTray::addSubmenuItem(MenuItem submenu, const std::string& title) {
+  entry e;
+  e.title = menuText(title);
+  e.parent = submenu;
+  return append(std::move(e));
 }
 
 void WindowsTray::disable(MenuItem item) {

@@ -53,6 +53,8 @@ class WindowsTray final : public TrayHost {
   MenuItem addItem(const std::string& title, const std::string& tooltip) override;
   MenuItem addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) override;
   void addSeparator() override;
+  MenuItem addSubmenu(const std::string& title) override;
+  MenuItem addSubmenuItem(MenuItem submenu, const std::string& title) override;
   void disable(MenuItem item) override;
   void show(MenuItem item) override;
   void hide(MenuItem item) override;
@@ -75,6 +77,8 @@ class WindowsTray final : public TrayHost {
   struct entry {
     std::wstring title;
     bool separator = false, checkbox = false, ticked = false, visible = true, enabled = true;
+    bool submenu = false;
+    MenuItem parent = kNoItem;  // the submenu it is in
   };
 
   MenuItem append(entry e);
@@ -88,6 +92,9 @@ class WindowsTray final : public TrayHost {
   void updateShell(bool add);
   void removeIcon();
   void openMenu();
+  // Appends the visible items of the submenu parent (kNoItem: the menu
+  // itself) to menu; under mu_.
+  void fillMenu(HMENU menu, MenuItem parent);
 
   std::mutex mu_;
   HWND window_ = nullptr;
