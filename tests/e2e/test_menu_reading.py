@@ -8,7 +8,7 @@ import unittest
 from harness import VISIBILITY, match_layout, menu_layout, menu_rows, picture_file
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
-# The pictures were taken before the menu had "Apagar…" and "Configurações…".
+# The pictures were taken before the menu had its later items.
 PICTURED_TAIL = ["Gravar o microfone", "Abrir a pasta das gravações", "Ver o relatório de hoje"]
 
 
