@@ -123,7 +123,8 @@ int App::run(const std::vector<std::string>& args) {
       [this](const Settings& s) { return recorder_->ApplySettings(s); }};
   if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
   reports_ =
-      std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
+      std::make_unique<report::DailyReports>(platform_, clock_, [this] { return recorder_->folder(); }, activity_.user,
+                                             frames_.get());
 
   // The tasks exist before a termination can be answered: a termination at
   // start makes its task stop the activity journal's task, which then never

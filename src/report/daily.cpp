@@ -18,6 +18,10 @@ constexpr Duration kWatchPeriod = std::chrono::minutes(1);
 }  // namespace
 
 DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames)
+    : DailyReports(desktop, clock, [folder = std::move(folder)] { return folder; }, std::move(user), frames) {}
+
+DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user,
+                           FrameGrabber* frames)
     : desktop_(desktop),
       clock_(clock),
       folder_(std::move(folder)),
@@ -55,7 +59,7 @@ ReportOptions DailyReports::options(Duration budget, bool hurried) {
 
 Written DailyReports::write(const std::string& day, const ReportOptions& options) {
   std::lock_guard<std::mutex> lock(writing_);
-  Written w = writeReport(folder_, user_, day, clock_, options);
+  Written w = writeReport(folder_(), user_, day, clock_, options);
   if (w.error) {
     logf("não escreveu o relatório {}: {}", w.path, w.error.message());
   } else {
@@ -107,7 +111,7 @@ void DailyReports::writeTodayAtClose() {
 }
 
 bool DailyReports::remakeIfWritten(const std::string& day) {
-  const std::string path = reportPath(folder_, user_, day);
+  const std::string path = reportPath(folder_(), user_, day);
   if (!fileExists(path)) return true;
   if (!write(day, options(Duration::max(), true)).error) return true;
   // The old page shows what was erased: none is better than that one.

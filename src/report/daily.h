@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,10 @@ class DailyReports {
  public:
   // frames may be null: the reports then have no pictures.
   DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames);
+  // The recordings folder asked at each report, as the settings window may
+  // move it while the program runs; from any task.
+  DailyReports(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user,
+               FrameGrabber* frames);
   // Hurries a report being made and waits for it, unless its failure message
   // is still open: that task is then left to the end of the process.
   ~DailyReports();
@@ -70,7 +75,7 @@ class DailyReports {
 
   Desktop& desktop_;
   Clock& clock_;
-  const std::string folder_;
+  const std::function<std::string()> folder_;
   const std::string user_;
   FrameGrabber* const frames_;
   PictureCache cache_;
