@@ -44,7 +44,7 @@ std::string fakeJpeg(int width = 320, int height = 180) {
 class FakeFrames final : public FrameGrabber {
  public:
   explicit FakeFrames(FakeClock* clock = nullptr, Duration cost = {}) : clock_(clock), cost_(cost) {}
-  std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests) override {
+  std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests, const FrameStop&) override {
     std::vector<FrameResult> results;
     for (const FrameRequest& r : requests) {
       ++calls;
@@ -153,7 +153,7 @@ TEST_F(ReportFiles, AnUnreadableRecordingGetsAPlaceholderAndALogLine) {
   recording("Zé 2026-03-03 17-59-40.mkv", at(2026, 3, 3, 17, 59, 50));
   class Failing final : public FrameGrabber {
    public:
-    std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests) override {
+    std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests, const FrameStop&) override {
       return std::vector<FrameResult>(requests.size(), FrameResult{"", Error("exit status 1")});
     }
   } frames;
@@ -195,7 +195,8 @@ TEST_F(ReportFiles, PicturesStopWhenTheirTimeIsUpAndComeFromTheCacheLater) {
   EXPECT_EQ(frames.calls, 4);
   EXPECT_EQ(page.find("Miniatura não feita"), std::string::npos);
   // In a hurry: from the cache only.
-  std::atomic<bool> hurry{true};
+  Hurry hurry;
+  hurry.set();
   options.hurry = &hurry;
   writeAll(file("Zé 2026-03-03 10-00-00.mkv"), "mkv");
   page = readAll(writeReport(dir.path(), "Zé", "2026-03-03", clock, options).path);
