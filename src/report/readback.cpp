@@ -22,6 +22,7 @@ constexpr size_t kMaxReasons = 2000;
 constexpr size_t kProgramChars = 80;
 constexpr size_t kTitleChars = 160;
 constexpr size_t kReasonChars = 160;
+constexpr int kHalfDayTenths = 12 * 3600 * 10;
 
 const char* const kCategoryTexts[kCategories] = {
     "gravando", "pausado", "desligado", "sem uso", "parado por outro motivo", "app fechado ou computador desligado"};
@@ -361,8 +362,15 @@ void InputReader::line(std::string_view text) {
   const int second = l->tenth / 10;
   if (l->kind == InputLine::Kind::Typing) {
     // A period that began before midnight and ended after it is filed under
-    // its start: it ends at midnight here.
-    const int until = l->untilTenth < l->tenth ? kDaySeconds : l->untilTenth / 10 + 1;
+    // its start: it ends at midnight here. Its end then reads early in the
+    // day and its start late, more than 12 h apart. Any other end before the
+    // start is the clock stepping back meanwhile (a time sync after a
+    // resume, a change of the clock, the end of daylight saving): the period
+    // ends at its start.
+    int until = l->untilTenth / 10 + 1;
+    if (l->untilTenth < l->tenth) {
+      until = l->tenth - l->untilTenth > kHalfDayTenths ? kDaySeconds : second + 1;
+    }
     const int last = std::min(until, end_);
     if (second < last) {
       typingEdges_[static_cast<size_t>(second)] += 1;

@@ -279,6 +279,35 @@ TEST(ReportReadBack, ClicksAndTyping) {
       0);
 }
 
+// A period whose end reads before its start crossed midnight only when it
+// began late and ended early, more than 12 h apart; otherwise the clock
+// stepped back while the person typed, and the period ends at its start.
+TEST(ReportReadBack, TypingWhoseEndReadsBeforeItsStart) {
+  struct Case {
+    const char* line;
+    int from, to;  // the seconds marked: [from, to)
+  } cases[] = {
+      {"23:59:58.0\tdigitou\taté 00:00:03.0", clock(23, 59, 58), kDaySeconds},
+      {"13:00:00.0\tdigitou\taté 00:59:00.0", clock(13, 0), kDaySeconds},
+      {"14:03:09.0\tdigitou\taté 14:02:50.0", clock(14, 3, 9), clock(14, 3, 10)},  // a time sync
+      {"02:40:00.0\tdigitou\taté 01:50:00.0", clock(2, 40), clock(2, 40, 1)},      // the repeated hour
+      {"12:30:00.0\tdigitou\taté 00:40:00.0", clock(12, 30), clock(12, 30, 1)},    // 11 h 50 min apart
+      {"09:00:00.0\tdigitou\taté 00:10:00.0", clock(9, 0), clock(9, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    const DayJournals day = readDay("", std::string(c.line) + "\n", std::nullopt, "", kDaySeconds);
+    int first = -1, marked = 0;
+    for (int s = 0; s < kDaySeconds; ++s) {
+      if (day.typing[static_cast<size_t>(s)] == 0) continue;
+      if (first < 0) first = s;
+      ++marked;
+    }
+    EXPECT_EQ(first, c.from) << c.line;
+    EXPECT_EQ(marked, c.to - c.from) << c.line;
+    EXPECT_EQ(day.typingPeriods, 1u) << c.line;
+  }
+}
+
 TEST(ReportReadBack, SummaryByItsWritersRules) {
   const std::string summary =
       "Resumo de 2026-03-03, em minutos\n"
