@@ -120,7 +120,10 @@ void splitLines(std::string_view bytes, const std::function<void(std::string_vie
 const char* categoryText(Category c) { return kCategoryTexts[static_cast<int>(c)]; }
 
 std::optional<ActivityLine> parseActivityLine(std::string_view line) {
-  if (!plainText(line)) return std::nullopt;
+  // Journals of earlier versions hold window titles with control characters
+  // (only tabs and line breaks became spaces then): their time is theirs, and
+  // the page shows such characters as replacements.
+  if (!isValidUtf8(line)) return std::nullopt;
   std::string_view f[3];
   size_t n = 0;
   if (!splitTabs(line, f, 3, n) || n < 2) return std::nullopt;

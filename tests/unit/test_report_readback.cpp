@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "journals/activity.h"
 #include "report/readback.h"
 
 namespace gt::report {
@@ -46,8 +47,9 @@ TEST(ReportReadBack, ActivityLines) {
       {"10:00:00\t()", false},
       {"10:00:00\ta\tb\tc", false},
       {"10:00:00 notepad Untitled", false},
-      {std::string("10:00:00\tnote\0pad\tx", 20), false},
-      {"10:00:00\tnote\x1bpad\tx", false},
+      // Control characters, as earlier versions wrote them in titles.
+      {std::string("10:00:00\tnote\0pad\tx", 19), true, K::Window, clock(10, 0), std::string("note\0pad", 8), "x"},
+      {"10:00:00\tnote\x1bpad\tx", true, K::Window, clock(10, 0), "note\x1bpad", "x"},
       {"10:00:00\tnotepad\t\xff\xfe", false},
       {"", false},
   };
@@ -277,6 +279,48 @@ TEST(ReportReadBack, ClicksAndTyping) {
   EXPECT_EQ(
       readDay("", "10:00:05.0\tdigitou\taté 10:00:59.0\n", std::nullopt, "", clock(10, 0, 10)).typing[clock(10, 0, 10)],
       0);
+}
+
+// Whatever a window says, the line the journal writes for it is one line
+// that reads back as that window.
+TEST(ReportReadBack, EveryWindowLineTheJournalWritesReadsBack) {
+  struct Case {
+    std::string program, title;
+  } cases[] = {
+      {"notepad", std::string("a\x01" "b\x1b[31mc\x7f", 10)},
+      {"chrome", std::string("linha\r\nquebrada\0e\x0c", 18)},
+      {"x\u0085y", "\u009f\u25cf 😀"},
+      {"", ""},
+      {"ruim \xff", "\xc3\x28"},
+      {std::string(100000, 'p'), std::string(200000, '\x02') + std::string(100000, 't')},
+  };
+  Time t;
+  t.unixSeconds = 1709596800 + 9 * 3600;  // 09:00:00 UTC
+  t.offsetSeconds = 0;
+  t.zero = false;
+  for (const Case& c : cases) {
+    const std::string text = windowText(c.program, c.title);
+    std::vector<std::string> lines;
+    LineSplitter splitter([&](std::string_view line, bool overlong) {
+      EXPECT_FALSE(overlong);
+      lines.emplace_back(line);
+    });
+    splitter.feed(activityLine(t, text) + "\n");
+    splitter.finish();
+    ASSERT_EQ(lines.size(), 1u) << c.title.substr(0, 40);
+    const auto l = parseActivityLine(lines[0]);
+    ASSERT_TRUE(l) << lines[0].substr(0, 80);
+    EXPECT_EQ(l->kind, ActivityLine::Kind::Window);
+    EXPECT_EQ(l->second, clock(9, 0));
+    EXPECT_EQ(std::string(l->program) + "\t" + std::string(l->title), text);
+  }
+}
+
+// A title with control characters, as earlier versions wrote it, is that
+// window's time, not the window's before it.
+TEST(ReportReadBack, ATitleWithControlCharactersKeepsItsTime) {
+  EXPECT_EQ(held("09:00:00\tnotepad\tA\n09:04:00\tchrome\tB\x01" "C\x1b\n09:08:00\t(app fechado)\n"),
+            (Held{{{"notepad|A", 240}, {"chrome|B\uFFFDC\uFFFD", 240}}}));
 }
 
 // A period whose end reads before its start crossed midnight only when it
