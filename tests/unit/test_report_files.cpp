@@ -204,6 +204,27 @@ TEST_F(ReportFiles, PicturesStopWhenTheirTimeIsUpAndComeFromTheCacheLater) {
   EXPECT_EQ(page.find("Miniatura não feita"), page.rfind("Miniatura não feita"));
 }
 
+// Large pictures are bounded by their bytes, not only by their number: the
+// oldest go first, and one larger than the whole bound is not kept.
+TEST(PictureCacheBounds, BytesAndNumber) {
+  PictureCache cache;
+  const std::string large(PictureCache::kMaxBytes / 4, 'j');
+  for (int k = 0; k < 10; ++k) cache.keep("grande " + std::to_string(k), large);
+  std::string jpeg;
+  size_t kept = 0;
+  for (int k = 0; k < 10; ++k) kept += cache.find("grande " + std::to_string(k), jpeg) ? 1 : 0;
+  EXPECT_EQ(kept, 4u);
+  EXPECT_FALSE(cache.find("grande 5", jpeg));
+  EXPECT_TRUE(cache.find("grande 9", jpeg));
+  cache.keep("enorme", std::string(PictureCache::kMaxBytes + 1, 'j'));
+  EXPECT_FALSE(cache.find("enorme", jpeg));
+  EXPECT_TRUE(cache.find("grande 9", jpeg));
+  // Small ones by their number.
+  for (size_t k = 0; k <= PictureCache::kMaxEntries; ++k) cache.keep("pequena " + std::to_string(k), "j");
+  EXPECT_FALSE(cache.find("pequena 0", jpeg));
+  EXPECT_TRUE(cache.find("pequena " + std::to_string(PictureCache::kMaxEntries), jpeg));
+}
+
 TEST_F(ReportFiles, AnEarlierReportIsReplacedWholeAndAFailureIsReturned) {
   writeAll(file("Zé 2026-03-03 relatório.html"), "antigo");
   writeAll(file("Zé 2026-03-03 atividade.txt"), "09:00:00\tnotepad\tA\n09:04:00\t(app fechado)\n");
