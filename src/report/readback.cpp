@@ -316,8 +316,12 @@ void ActivityReader::carryOver(std::string_view previousTail) {
 
 void ActivityReader::line(std::string_view text) {
   const auto l = parseActivityLine(text);
-  if (!l || (haveLine_ && l->second < last_)) {
+  if (!l) {
     skip();
+    return;
+  }
+  if (haveLine_ && l->second < last_) {
+    ++day_.earlierActivity;
     return;
   }
   if (open_) {

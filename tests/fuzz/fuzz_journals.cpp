@@ -210,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader skips what does not read, and lines out of order, which stay
   // out of order when written again.
   FUZZ_CHECK(day.skippedActivity == again.skippedActivity + activityLeftOut);
+  FUZZ_CHECK(day.earlierActivity == again.earlierActivity);
   FUZZ_CHECK(day.skippedInput == inputLeftOut && again.skippedInput == 0);
   FUZZ_CHECK(again.skippedSummary == 0);
   return 0;

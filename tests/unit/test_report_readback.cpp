@@ -124,12 +124,13 @@ TEST(ReportReadBack, InputLines) {
 struct Held {
   std::map<std::string, int> seconds;
   uint64_t skipped = 0;
+  uint64_t earlier = 0;  // in form, but before the line before
   bool operator==(const Held&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Held& h) {
   for (const auto& [k, v] : h.seconds) os << k << "=" << v << " ";
-  return os << "skipped=" << h.skipped;
+  return os << "skipped=" << h.skipped << " earlier=" << h.earlier;
 }
 
 Held held(const std::string& journal, int end = kDaySeconds, const std::string& previous = "") {
@@ -144,6 +145,7 @@ Held held(const std::string& journal, int end = kDaySeconds, const std::string& 
     }
   }
   h.skipped = day.skippedActivity;
+  h.earlier = day.earlierActivity;
   return h;
 }
 
@@ -189,10 +191,10 @@ TEST(ReportReadBack, TimeHeldByEachWindowAndReason) {
        "23:58:00\tnotepad\tA\n23:59:30\t(no ar)\n",
        kDaySeconds,
        {{{"notepad|A", 120}}}},
-      {"a line earlier than the one before is out of order",
+      {"a line earlier than the one before is not drawn, and not out of form",
        "10:00:00\tnotepad\tA\n09:00:00\tchrome\tB\n10:00:20\t(app fechado)\n",
        kNoon,
-       {{{"notepad|A", 20}}, 1}},
+       {{{"notepad|A", 20}}, 0, 1}},
       {"closing ends the time in force",
        "10:00:00\tnotepad\tA\n10:00:05\t(app fechado pelo sistema)\n10:30:00\t(no ar)\n",
        kNoon,
