@@ -77,7 +77,7 @@ class EncoderPictures : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* v : {"GT_FAKE_ARGS_FILE", "GT_FAKE_STDERR", "GT_FAKE_FLOOD", "GT_FAKE_EXIT", "GT_FAKE_Q",
-                          "GT_FAKE_MKV", "GT_FAKE_DEVICES", "GT_FAKE_HANG"}) {
+                          "GT_FAKE_MKV", "GT_FAKE_DEVICES", "GT_FAKE_HANG", "GT_FAKE_JOB_FILE"}) {
       test::setEnv(v, "");
     }
   }
@@ -145,6 +145,18 @@ TEST_F(EncoderPictures, EveryRunIsInTheJobAndReadsOnlyMatroskaFromLocalFiles) {
     EXPECT_EQ(seen, inputs[r]) << r;
   }
 }
+
+#ifdef _WIN32
+// The children themselves, as Windows sees them: each run is in a job.
+TEST_F(EncoderPictures, EveryRunIsInAJobOnWindows) {
+  test::TempDir dir;
+  test::setEnv("GT_FAKE_EXIT", "1");
+  test::setEnv("GT_FAKE_JOB_FILE", dir.file("jobs"));
+  EncoderFrames frames(GT_FAKE_ENCODER, systemLauncher(), systemClock());
+  frames.firstFrames(two(), {});
+  EXPECT_EQ(test::readAll(dir.file("jobs")), "111");
+}
+#endif
 
 // A hurry stops the run going on at once, and no other is begun: the
 // pictures are not made, which is no fault of the recordings.
