@@ -95,6 +95,11 @@ void DailyReports::showToday() {
     takeTurn(Duration::max());
     const Written w = write(today(clock_.now()), options(Duration::max(), true));
     endTurn();
+    if (hurry_.isSet()) {
+      // Cut short by the close: the program ends, and opens nothing now.
+      shown->busy = false;
+      return;
+    }
     std::string failure;
     if (w.error) {
       failure = "Não foi possível fazer o relatório de hoje.\n\n" + w.error.message();

@@ -230,6 +230,9 @@ TEST_F(ReportAtClose, AReportFromTheTrayDoesNotHoldIt) {
   reports.waitShown();
   EXPECT_EQ(test::readAll(page()).rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_FALSE(fileExists(page() + ".novo"));
+  // The program is closing: the page is not opened, nor a box shown.
+  EXPECT_TRUE(platform.browsed().empty());
+  EXPECT_TRUE(platform.boxes.empty());
 }
 
 // With too little time left to write a page, none is begun: the earlier one
