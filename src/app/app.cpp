@@ -10,6 +10,7 @@
 #include "journals/journals_task.h"
 #include "base/log.h"
 #include "tray/notice.h"
+#include "app/erase.h"
 #include "app/platform.h"
 #include "report/command.h"
 #include "report/daily.h"
@@ -33,7 +34,9 @@ App::App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLaunch
     : platform_(platform), clock_(clock), encoder_(encoder), launcher_(launcher) {}
 
 App::~App() {
-  // The background tasks first: they use the Recorder.
+  // An erase under way first: it uses the journals' task and the Recorder.
+  eraser_.reset();
+  // The background tasks next: they use the Recorder.
   tasks_.clear();
   // closeApp has run: the loop has ended, unless it overran the 12 s that
   // Shutdown gives it (a device listing may take 15 s before the encoder run
@@ -123,6 +126,8 @@ int App::run(const std::vector<std::string>& args) {
     stopOnSignal();
   });
   startTasks(settings);
+  eraser_ = std::make_unique<Eraser>(*recorder_, platform_, clock_, launcher_, activity_.user, *activityTask_,
+                                     journalsJobs_, reports_.get());
 
   platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
@@ -148,12 +153,13 @@ void App::startTasks(const Settings& settings) {
   // watch) run between the journals' passes and looks, on the same task:
   // each thread costs memory.
   tasks_[0]->start(
-      [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get()](Task& t) {
+      [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get(),
+       jobs = &journalsJobs_](Task& t) {
         Chores chores(t);
         keepDiskInCheck(chores, recorder, settings, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
-        keepJournals(recorder, activity, folder, probes, t, &chores);
+        keepJournals(recorder, activity, folder, probes, t, &chores, jobs);
       },
       "gt journals");
 }
@@ -167,7 +173,8 @@ void App::startTrayAndLoop() {
           recorder_->Run(encoder_);
         });
       },
-      [reports = reports_.get()] { reports->showToday(); });
+      [reports = reports_.get()] { reports->showToday(); },
+      [eraser = eraser_.get()](EraseChoice choice) { eraser->request(choice); });
 }
 
 void App::closeApp(const std::string& reason, Duration limit) {

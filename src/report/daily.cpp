@@ -1,5 +1,6 @@
 #include "report/daily.h"
 
+#include "base/files.h"
 #include "base/log.h"
 #include "base/desktop.h"
 #include "disk/chores.h"
@@ -152,6 +153,14 @@ void DailyReports::writeTodayAtClose(Duration limit) {
     write(today(clock_.now()), o);
   }
   endTurn();
+}
+
+bool DailyReports::remakeIfWritten(const std::string& day) {
+  if (!fileExists(reportPath(folder_, user_, day))) return true;
+  takeTurn(Duration::max());
+  const bool made = !write(day, options(Duration::max(), true)).error;
+  endTurn();
+  return made;
 }
 
 void DailyReports::pass() {

@@ -42,6 +42,9 @@ class DailyReports {
   // in any case; a report that would not be written in time is not begun,
   // and the earlier page, if any, stays.
   void writeTodayAtClose(Duration limit = Duration::max());
+  // After an erase: the day's report made again, on the calling task, when
+  // one was written before; true when there was none or it was made.
+  bool remakeIfWritten(const std::string& day);
   // One pass of the midnight watch: when the day has changed since the
   // previous pass, that day's report, once, made on a task of its own (the
   // pass runs among the journals' work, which a report would hold).

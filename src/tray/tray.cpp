@@ -21,7 +21,7 @@ constexpr visibilityRow kVisibility[] = {
     {StatePaused, {false, true, true, false}},    {StateRetrying, {true, false, true, false}},
     {StateDiskFull, {true, false, true, false}},  {StateIdle, {true, false, true, false}},
     {StateOff, {false, true, false, true}},        {StateLocked, {true, false, true, false}},
-    {StateAsleep, {true, false, true, false}},
+    {StateAsleep, {true, false, true, false}},    {StateErasing, {true, false, true, false}},
 };
 
 // The date after t's date, as YYYY-MM-DD; counted in calendar days so that a
@@ -42,6 +42,12 @@ struct menuItems {
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
   MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
+  MenuItem erase15 = kNoItem, erase60 = kNoItem, eraseToday = kNoItem;
+};
+
+struct menuActions {
+  std::function<void()> showReport;
+  std::function<void(EraseChoice)> erase;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -56,7 +62,7 @@ void showIf(TrayHost& tray, MenuItem item, bool shown) {
 // menu can be opened again. None waits for the encoder: the supervision loop
 // acts on the change.
 void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuItems& items,
-               const std::function<void()>& showReport, MenuItem item) {
+               const menuActions& actions, MenuItem item) {
   if (item == items.pause15) {
     recorder.PauseFor(std::chrono::minutes(15));
   } else if (item == items.pause60) {
@@ -74,7 +80,12 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
   } else if (item == items.folder) {
     desktop.openFolder(recorder.folder());
   } else if (item == items.report) {
-    if (showReport) showReport();
+    if (actions.showReport) actions.showReport();
+  } else if (item == items.erase15 || item == items.erase60 || item == items.eraseToday) {
+    const EraseChoice choice = item == items.erase15   ? EraseChoice::Last15Minutes
+                               : item == items.erase60 ? EraseChoice::LastHour
+                                                       : EraseChoice::Today;
+    if (actions.erase) actions.erase(choice);
   } else if (item == items.quit) {
     tray.quit();
   }
@@ -110,6 +121,7 @@ std::string statusText(const Status& status, const Time& now) {
     case StateOff: return "Desligado desde " + sinceText(status.Since, now);
     case StateLocked: return "Parado: tela bloqueada";
     case StateAsleep: return "Parado: computador em suspensão";
+    case StateErasing: return "Parado: apagando o que você pediu";
     default: return "";
   }
 }
@@ -151,7 +163,8 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 }
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
-                                const std::function<void()>& startLoop, std::function<void()> showReport) {
+                                const std::function<void()>& startLoop, std::function<void()> showReport,
+                                std::function<void(EraseChoice)> erase) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -168,6 +181,10 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.microphone = tray.addCheckbox("Gravar o microfone", "", recorder.MicrophoneEnabled());
   items.folder = tray.addItem("Abrir a pasta das gravações", "");
   items.report = tray.addItem("Ver o relatório de hoje", "");
+  const MenuItem eraseMenu = tray.addSubmenu("Apagar…");
+  items.erase15 = tray.addSubmenuItem(eraseMenu, "Os últimos 15 minutos");
+  items.erase60 = tray.addSubmenuItem(eraseMenu, "A última hora");
+  items.eraseToday = tray.addSubmenuItem(eraseMenu, "Tudo de hoje");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -190,8 +207,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     previous = status.state;
   });
 
-  tray.onClick([&recorder, &desktop, &tray, items, showReport = std::move(showReport)](MenuItem item) {
-    takeClick(recorder, desktop, tray, items, showReport, item);
+  tray.onClick([&recorder, &desktop, &tray, items,
+                actions = menuActions{std::move(showReport), std::move(erase)}](MenuItem item) {
+    takeClick(recorder, desktop, tray, items, actions, item);
   });
   auto owner = std::make_unique<Tray>(tray);
   if (startLoop) startLoop();

@@ -88,6 +88,10 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"Gravar o microfone", "", false, true, true, true, true},
       {"Abrir a pasta das gravações", "", false, false, false, true, true},
       {"Ver o relatório de hoje", "", false, false, false, true, true},
+      {"Apagar…", "", false, false, false, true, true},
+      {"Os últimos 15 minutos", "", false, false, false, true, true},
+      {"A última hora", "", false, false, false, true, true},
+      {"Tudo de hoje", "", false, false, false, true, true},
       {"Fechar o Gravador", "Ele abre de novo no próximo login, desligado", false, false, false, false, true},
   };
   const std::vector<test::FakeTray::Item> items = platform.fakeTray.items();
@@ -104,6 +108,12 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
     EXPECT_EQ(items[i].ticked, expected[i].ticked);
     EXPECT_EQ(items[i].visible, expected[i].visible);
     EXPECT_EQ(items[i].enabled, expected[i].enabled);
+  }
+  // The three erase items are the submenu's, and nothing else is.
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].submenu, i == 11);
+    EXPECT_EQ(items[i].parent, i >= 12 && i <= 14 ? MenuItem{11} : kNoItem);
   }
   EXPECT_EQ(platform.fakeTray.icon(), iconBytes(Icon::Neutral));
   EXPECT_EQ(platform.fakeTray.tooltip(), "Gravador Tavu");
@@ -144,6 +154,7 @@ TEST_F(TrayTest, EachStateSetsItemsIconAndTexts) {
       {StateOff, {false, false, false, true, false, true}, Icon::Off, "Desligado desde 09:41"},
       {StateLocked, {true, true, true, false, true, false}, Icon::Neutral, "Parado: tela bloqueada"},
       {StateAsleep, {true, true, true, false, true, false}, Icon::Neutral, "Parado: computador em suspensão"},
+      {StateErasing, {true, true, true, false, true, false}, Icon::Neutral, "Parado: apagando o que você pediu"},
       {StateStarting, {true, true, true, false, true, false}, Icon::Neutral, ""},
       {6, {false, false, false, false, false, false}, Icon::Neutral, ""},
       {42, {false, false, false, false, false, false}, Icon::Neutral, ""},
