@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "report/frames.h"
 #include "report/report.h"
 
 namespace gt {
@@ -20,8 +22,6 @@ class Chores;
 }  // namespace gt
 
 namespace gt::report {
-
-class FrameGrabber;
 
 class DailyReports {
  public:
@@ -42,8 +42,11 @@ class DailyReports {
   // shown in a message box. A click while one is being made is not queued.
   void showToday();
   // At close: today's report, with new pictures only for a short while; a
-  // report being made meanwhile gives up its pictures.
-  void writeTodayAtClose();
+  // report being made meanwhile gives up its pictures at once. It all ends
+  // within limit (the time the system leaves the process) and a few seconds
+  // in any case; a report that would not be written in time is not begun,
+  // and the earlier page, if any, stays.
+  void writeTodayAtClose(Duration limit = Duration::max());
   // After an erase: the day's report made again, on the calling task, when
   // one was written before; true when there was none or it was made. One
   // that cannot be made again is removed, as it shows what was erased.
@@ -63,6 +66,10 @@ class DailyReports {
  private:
   Written write(const std::string& day, const ReportOptions& options);
   ReportOptions options(Duration budget, bool hurried);
+  // Waits for the report being made to end, for up to limit (none: for as
+  // long as it takes), and takes the turn; false when the time ran out.
+  bool takeTurn(Duration limit);
+  void endTurn();
 
   // Shared with the tray's task, which may outlive this object (see the
   // destructor).
@@ -79,8 +86,11 @@ class DailyReports {
   const std::string user_;
   FrameGrabber* const frames_;
   PictureCache cache_;
-  std::mutex writing_;  // one report at a time
-  std::atomic<bool> hurry_{false};
+  // One report at a time: the one whose turn it is.
+  std::mutex turnMu_;
+  std::condition_variable turnCv_;
+  bool busy_ = false;
+  Hurry hurry_;
   std::string watchedDay_;  // the midnight watch's own
   std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
   std::thread shower_;
