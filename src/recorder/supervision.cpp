@@ -138,14 +138,15 @@ void Recorder::Run(EncoderRunner& encoder) {
 
     // An encoder run.
     std::string device;
-    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_);
+    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_, s.micDevice);
     const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
     const Time start = clock_.now();
     // A private window that came and went before this run is no part of it.
     (void)privacy_.takeCutPoint();
     report(StateRecording, start, Time{}, !device.empty(), "");
-    const RunOutcome out = encoder.runFFmpeg(*this, encoderJob(device, micRetry));
-    if (const std::optional<Time> cut = privacy_.takeCutPoint()) cutRecordings(encoder, *cut, start);
+    const EncoderJob job = encoderJob(device, micRetry);
+    const RunOutcome out = encoder.runFFmpeg(*this, job);
+    if (const std::optional<Time> cut = privacy_.takeCutPoint()) cutRecordings(encoder, job.folder, *cut, start);
     clearStopReason();
 
     if (out.error.is(errStalled)) {
@@ -186,13 +187,14 @@ void Recorder::Run(EncoderRunner& encoder) {
   }
 }
 
-void Recorder::cutRecordings(EncoderRunner& encoder, const Time& cutPoint, const Time& runStart) {
+void Recorder::cutRecordings(EncoderRunner& encoder, const std::string& folder, const Time& cutPoint,
+                             const Time& runStart) {
   logf("janela privada: a gravação é cortada onde a tela foi vista sem ela, às {}", formatClockTenths(cutPoint));
   const int64_t framesPerSecond = [this] {
     std::lock_guard<std::mutex> lock(mu_);
     return settings_.FramesPerSecond;
   }();
-  for (const FileEntry& f : listRecordings(folder_)) {
+  for (const FileEntry& f : listRecordings(folder)) {
     const std::optional<Time> named = recordingNamedAt(f.name);
     // This run's files only: named from its start on (the name drops the
     // fraction of the second), and written to after the cut point.

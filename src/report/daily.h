@@ -5,12 +5,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/clock.h"
+#include "report/frames.h"
 #include "report/report.h"
 
 namespace gt {
@@ -20,12 +23,14 @@ class Chores;
 
 namespace gt::report {
 
-class FrameGrabber;
-
 class DailyReports {
  public:
   // frames may be null: the reports then have no pictures.
   DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames);
+  // The recordings folder asked at each report, as the settings window may
+  // move it while the program runs; from any task.
+  DailyReports(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user,
+               FrameGrabber* frames);
   // Hurries a report being made and waits for it, unless its failure message
   // is still open: that task is then left to the end of the process.
   ~DailyReports();
@@ -37,8 +42,11 @@ class DailyReports {
   // shown in a message box. A click while one is being made is not queued.
   void showToday();
   // At close: today's report, with new pictures only for a short while; a
-  // report being made meanwhile gives up its pictures.
-  void writeTodayAtClose();
+  // report being made meanwhile gives up its pictures at once. It all ends
+  // within limit (the time the system leaves the process) and a few seconds
+  // in any case; a report that would not be written in time is not begun,
+  // and the earlier page, if any, stays.
+  void writeTodayAtClose(Duration limit = Duration::max());
   // After an erase: the day's report made again, on the calling task, when
   // one was written before; true when there was none or it was made. One
   // that cannot be made again is removed, as it shows what was erased.
@@ -58,6 +66,10 @@ class DailyReports {
  private:
   Written write(const std::string& day, const ReportOptions& options);
   ReportOptions options(Duration budget, bool hurried);
+  // Waits for the report being made to end, for up to limit (none: for as
+  // long as it takes), and takes the turn; false when the time ran out.
+  bool takeTurn(Duration limit);
+  void endTurn();
 
   // Shared with the tray's task, which may outlive this object (see the
   // destructor).
@@ -70,12 +82,15 @@ class DailyReports {
 
   Desktop& desktop_;
   Clock& clock_;
-  const std::string folder_;
+  const std::function<std::string()> folder_;
   const std::string user_;
   FrameGrabber* const frames_;
   PictureCache cache_;
-  std::mutex writing_;  // one report at a time
-  std::atomic<bool> hurry_{false};
+  // One report at a time: the one whose turn it is.
+  std::mutex turnMu_;
+  std::condition_variable turnCv_;
+  bool busy_ = false;
+  Hurry hurry_;
   std::string watchedDay_;  // the midnight watch's own
   std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
   std::thread shower_;

@@ -42,13 +42,14 @@ struct menuItems {
   MenuItem status = kNoItem;
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
-  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
+  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, settings = kNoItem, quit = kNoItem;
   MenuItem erase15 = kNoItem, erase60 = kNoItem, eraseToday = kNoItem;
 };
 
 struct menuActions {
   std::function<void()> showReport;
   std::function<void(EraseChoice)> erase;
+  std::function<void()> showSettings;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -87,6 +88,8 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
                                : item == items.erase60 ? EraseChoice::LastHour
                                                        : EraseChoice::Today;
     if (actions.erase) actions.erase(choice);
+  } else if (item == items.settings) {
+    if (actions.showSettings) actions.showSettings();
   } else if (item == items.quit) {
     tray.quit();
   }
@@ -166,7 +169,7 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
                                 const std::function<void()>& startLoop, std::function<void()> showReport,
-                                std::function<void(EraseChoice)> erase) {
+                                std::function<void(EraseChoice)> erase, std::function<void()> showSettings) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -187,6 +190,7 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.erase15 = tray.addSubmenuItem(eraseMenu, "Os últimos 15 minutos");
   items.erase60 = tray.addSubmenuItem(eraseMenu, "A última hora");
   items.eraseToday = tray.addSubmenuItem(eraseMenu, "Tudo de hoje");
+  items.settings = tray.addItem("Configurações…", "");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -201,6 +205,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     showIf(host, items.turnOn, shown.turnOn);
     showIf(host, items.turnOff, shown.turnOff);
     showIf(host, items.quit, shown.quit);
+    // The settings window may have changed the microphone; a change of it
+    // always brings a report.
+    host.setChecked(items.microphone, recorder.MicrophoneEnabled());
     const std::string text = statusText(status, now);
     host.setIcon(iconBytes(iconFor(status.state)));
     host.setTitle(items.status, text);
@@ -210,7 +217,7 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   });
 
   tray.onClick([&recorder, &desktop, &tray, items,
-                actions = menuActions{std::move(showReport), std::move(erase)}](MenuItem item) {
+                actions = menuActions{std::move(showReport), std::move(erase), std::move(showSettings)}](MenuItem item) {
     takeClick(recorder, desktop, tray, items, actions, item);
   });
   auto owner = std::make_unique<Tray>(tray);

@@ -160,6 +160,7 @@ class FakePlatform final : public Platform {
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override {}
   TrayHost& tray() override { return fakeTray; }
+  void showSettings(const SettingsSource&) override { ++settingsShown; }
   void showNotification(const std::string& title, const std::string& body) override;
   void onSessionChange(std::function<void(SessionChange)> handler) override { sessionHandler = std::move(handler); }
 
@@ -179,6 +180,7 @@ class FakePlatform final : public Platform {
   bool instanceFree = true;
   std::string exeDir = "C:\\Programas\\Gravador";
   int monitors = 1;
+  int settingsShown = 0;  // the times the tray asked for the settings window
   std::deque<MessageBoxAnswer> answers;  // next answers; empty means OK/Yes
   std::vector<std::pair<std::string, uint32_t>> boxes;
   std::vector<std::string> opened;

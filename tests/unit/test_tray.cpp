@@ -92,6 +92,7 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"Os últimos 15 minutos", "", false, false, false, true, true},
       {"A última hora", "", false, false, false, true, true},
       {"Tudo de hoje", "", false, false, false, true, true},
+      {"Configurações…", "", false, false, false, true, true},
       {"Fechar o Gravador", "Ele abre de novo no próximo login, desligado", false, false, false, false, true},
   };
   const std::vector<test::FakeTray::Item> items = platform.fakeTray.items();
