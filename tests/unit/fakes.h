@@ -35,6 +35,9 @@ class FakeClock final : public Clock {
   // and returns its length; nullopt when no task began one. This steps a
   // task through its waits deterministically.
   std::optional<Duration> runUntilNextWait();
+  // Waits (real time, bounded) for a wait that began since the last step,
+  // without stepping to it; false when none began.
+  bool awaitNextWait();
 
  private:
   std::mutex mu_;

@@ -425,8 +425,11 @@ TEST_F(InputTask, AStopWhileTypingWritesThePeriod) {
   {
     Task task(clock);
     task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
-    clock.runUntilNextWait();
+    // The key comes while the task waits after its first look, so that the
+    // next look sees it whatever the threads' timing.
+    ASSERT_TRUE(clock.awaitNextWait());
     probes.setLastInput(LastInput{2100, true, Duration::zero()});  // a key, the cursor still
+    clock.runUntilNextWait();
     clock.runUntilNextWait();
     clock.runUntilNextWait();
   }
