@@ -13,6 +13,8 @@
 #include "app/platform.h"
 #include "report/command.h"
 #include "report/daily.h"
+#include "report/export.h"
+#include "report/search.h"
 #include "report/frames.h"
 #include "base/task.h"
 #include "base/thread_name.h"
@@ -61,6 +63,8 @@ int App::run(const std::vector<std::string>& args) {
   const bool reopened = first == "--reaberto";
   // Beside a running copy, and without any state of its own.
   if (first == "--relatorio") return writeReportOnly(args);
+  if (first == "--procurar") return report::runSearchCommand({args.begin() + 2, args.end()}, clock_);
+  if (first == "--exportar") return report::runExportCommand({args.begin() + 2, args.end()}, clock_);
 
   if (!platform_.acquireSingleInstance()) return 0;
 
