@@ -111,6 +111,24 @@ Folded fold(std::string_view text) {
   return f;
 }
 
+bool containsFolded(std::string_view text, std::string_view foldedNeedle, std::string& buffer) {
+  if (foldedNeedle.empty()) return false;
+  buffer.clear();
+  std::u32string one;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      // Most titles are mostly ASCII: no decoding for those bytes.
+      buffer += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c == '\t' ? ' ' : c);
+      ++i;
+      continue;
+    }
+    foldOne(decodeUtf8(text, i), one);
+    for (const char32_t f : one) appendUtf8(buffer, f);
+  }
+  return buffer.find(foldedNeedle) != std::string::npos;
+}
+
 std::optional<Found> findFolded(std::string_view text, std::string_view foldedNeedle) {
   if (foldedNeedle.empty()) return std::nullopt;
   const Folded f = fold(text);

@@ -18,6 +18,10 @@ struct Folded {
 };
 Folded fold(std::string_view text);
 
+// Whether the text holds the (folded, non-empty) needle; buffer is reused
+// from call to call, so that a comparison allocates nothing.
+bool containsFolded(std::string_view text, std::string_view foldedNeedle, std::string& buffer);
+
 // Where the text holds the (folded, non-empty) needle first: bytes [begin,
 // end) of the original text.
 struct Found {

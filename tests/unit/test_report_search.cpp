@@ -46,8 +46,10 @@ TEST(Fold, MatchesWithoutCaseAndAccentsAndMarksTheOriginal) {
       {"São Paulo", "sao  paulo", nullptr},
       {"abc", "abcd", nullptr},
   };
+  std::string buffer;
   for (const Case& c : cases) {
     const auto found = findFolded(c.text, searchKey(c.query));
+    EXPECT_EQ(containsFolded(c.text, searchKey(c.query), buffer), c.found != nullptr) << c.text;
     if (c.found == nullptr) {
       EXPECT_FALSE(found) << c.text << " / " << c.query;
       continue;
