@@ -14,10 +14,12 @@
 #include "report/command.h"
 #include "report/daily.h"
 #include "report/export.h"
+#include "report/pages.h"
 #include "report/search.h"
 #include "report/frames.h"
 #include "base/task.h"
 #include "base/thread_name.h"
+#include "tray/search_window.h"
 #include "tray/tray.h"
 
 namespace gt {
@@ -116,6 +118,8 @@ int App::run(const std::vector<std::string>& args) {
   if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
   reports_ =
       std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
+  pages_ = std::make_unique<report::FolderPages>(platform_, clock_, settings.Folder, activity_.user,
+                                                 [] { return askSearchText(); });
 
   // The tasks exist before a termination can be answered: a termination at
   // start makes its task stop the activity journal's task, which then never
@@ -152,11 +156,13 @@ void App::startTasks(const Settings& settings) {
   // watch) run between the journals' passes and looks, on the same task:
   // each thread costs memory.
   tasks_[0]->start(
-      [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get()](Task& t) {
+      [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get(),
+       pages = pages_.get()](Task& t) {
         Chores chores(t);
         keepDiskInCheck(chores, recorder, settings, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
+        pages->keep(chores);
         keepJournals(recorder, activity, folder, probes, t, &chores);
       },
       "gt journals");
@@ -171,7 +177,8 @@ void App::startTrayAndLoop() {
           recorder_->Run(encoder_);
         });
       },
-      [reports = reports_.get()] { reports->showToday(); });
+      [reports = reports_.get()] { reports->showToday(); },
+      DayPages{[pages = pages_.get()] { pages->showWeek(); }, [pages = pages_.get()] { pages->search(); }});
 }
 
 void App::closeApp(const std::string& reason, Duration limit) {

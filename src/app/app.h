@@ -21,6 +21,7 @@ class Platform;
 class ProcessLauncher;
 namespace report {
 class DailyReports;
+class FolderPages;
 class FrameGrabber;
 }  // namespace report
 class Task;
@@ -73,6 +74,7 @@ class App {
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<report::FrameGrabber> frames_;
   std::unique_ptr<report::DailyReports> reports_;
+  std::unique_ptr<report::FolderPages> pages_;  // the week and the search
   std::unique_ptr<Tray> tray_;
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;

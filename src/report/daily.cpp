@@ -4,6 +4,7 @@
 #include "base/desktop.h"
 #include "disk/chores.h"
 #include "base/task.h"
+#include "report/index.h"
 
 namespace gt::report {
 
@@ -60,6 +61,9 @@ Written DailyReports::write(const std::string& day, const ReportOptions& options
   } else {
     logf("relatório escrito: {}", w.path);
   }
+  // The index with it; at close without the reports of other days.
+  const Written index = writeIndex(folder_, user_, clock_, &summaries_, hurry_ ? 0 : 31);
+  if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
   return w;
 }
 

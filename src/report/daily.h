@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "report/overview.h"
 #include "report/report.h"
 
 namespace gt {
@@ -70,6 +71,7 @@ class DailyReports {
   const std::string user_;
   FrameGrabber* const frames_;
   PictureCache cache_;
+  SummaryCache summaries_;  // the days of the index
   std::mutex writing_;  // one report at a time
   std::atomic<bool> hurry_{false};
   std::string watchedDay_;  // the midnight watch's own

@@ -42,6 +42,7 @@ struct menuItems {
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
   MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
+  MenuItem week = kNoItem, search = kNoItem;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -56,7 +57,7 @@ void showIf(TrayHost& tray, MenuItem item, bool shown) {
 // menu can be opened again. None waits for the encoder: the supervision loop
 // acts on the change.
 void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuItems& items,
-               const std::function<void()>& showReport, MenuItem item) {
+               const std::function<void()>& showReport, const DayPages& days, MenuItem item) {
   if (item == items.pause15) {
     recorder.PauseFor(std::chrono::minutes(15));
   } else if (item == items.pause60) {
@@ -75,6 +76,10 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
     desktop.openFolder(recorder.folder());
   } else if (item == items.report) {
     if (showReport) showReport();
+  } else if (item == items.week) {
+    if (days.showWeek) days.showWeek();
+  } else if (item == items.search) {
+    if (days.search) days.search();
   } else if (item == items.quit) {
     tray.quit();
   }
@@ -151,7 +156,8 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 }
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
-                                const std::function<void()>& startLoop, std::function<void()> showReport) {
+                                const std::function<void()>& startLoop, std::function<void()> showReport,
+                                DayPages days) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -168,6 +174,8 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.microphone = tray.addCheckbox("Gravar o microfone", "", recorder.MicrophoneEnabled());
   items.folder = tray.addItem("Abrir a pasta das gravações", "");
   items.report = tray.addItem("Ver o relatório de hoje", "");
+  items.week = tray.addItem("Ver a semana", "");
+  items.search = tray.addItem("Procurar…", "Procura nos títulos das janelas e nos programas de todos os dias");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -190,8 +198,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     previous = status.state;
   });
 
-  tray.onClick([&recorder, &desktop, &tray, items, showReport = std::move(showReport)](MenuItem item) {
-    takeClick(recorder, desktop, tray, items, showReport, item);
+  tray.onClick([&recorder, &desktop, &tray, items, showReport = std::move(showReport),
+                days = std::move(days)](MenuItem item) {
+    takeClick(recorder, desktop, tray, items, showReport, days, item);
   });
   auto owner = std::make_unique<Tray>(tray);
   if (startLoop) startLoop();

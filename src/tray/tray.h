@@ -61,11 +61,18 @@ class Tray {
   TrayHost& host_;
 };
 
+// The answers to "Ver a semana" and "Procurar…"; neither may hold the tray's
+// task.
+struct DayPages {
+  std::function<void()> showWeek;
+  std::function<void()> search;
+};
+
 // Builds the menu on the platform's tray, installs the status callback as the
 // Recorder's onStatus, installs the click handler and, last, calls startLoop,
 // which starts the supervision loop on a task of its own. showReport answers
 // "Ver o relatório de hoje"; it must not hold the tray's task.
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray, const std::function<void()>& startLoop,
-                                std::function<void()> showReport = {});
+                                std::function<void()> showReport = {}, DayPages days = {});
 
 }  // namespace gt

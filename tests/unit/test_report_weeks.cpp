@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "fakes.h"
 #include "report/index.h"
+#include "report/pages.h"
 #include "report/week.h"
 #include "report/weeks.h"
 
@@ -130,9 +131,18 @@ TEST_F(DayPages, TheIndexRowsFromTheFolder) {
     EXPECT_TRUE(fileExists(file(std::string("Zé ") + day + " relatório.html"))) << day;
     EXPECT_NE(page.find("href=\"Z%C3%A9%20" + std::string(day) + "%20relat%C3%B3rio.html\""), std::string::npos);
   }
+  // Made a few at a time: a day still without one has no link.
+  ASSERT_FALSE(removeFile(file("Zé 2025-12-28 relatório.html")));
+  ASSERT_FALSE(removeFile(file("Zé 2025-12-31 relatório.html")));
+  ASSERT_FALSE(writeIndex(dir.path(), "Zé", clock, nullptr, 1).error);
+  EXPECT_TRUE(fileExists(file("Zé 2025-12-31 relatório.html")));
+  EXPECT_FALSE(fileExists(file("Zé 2025-12-28 relatório.html")));
+  const std::string later = readAll(w.path);
+  EXPECT_EQ(later.find("href=\"Z%C3%A9%202025-12-28%20relat%C3%B3rio.html\""), std::string::npos);
+  EXPECT_NE(later.find("ainda não feito"), std::string::npos);
   // An empty folder.
   TempDir empty;
-  EXPECT_NE(renderIndex("Zé", "agora", summarizeDays(empty.path(), "Zé", clock.now(), nullptr), {})
+  EXPECT_NE(renderIndex("Zé", "agora", summarizeDays(empty.path(), "Zé", clock.now(), nullptr), {}, {})
                 .find("Nenhum dia com diários ou gravações nesta pasta."),
             std::string::npos);
 }
@@ -169,6 +179,62 @@ TEST_F(DayPages, TheWeekPageSideBySide) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_TRUE(fileExists(file("Zé 2026-01-01 relatório.html")));
   EXPECT_FALSE(fileExists(file("Zé 2026-01-02 relatório.html")));
+}
+
+TEST_F(DayPages, TheWeekGoneByOnTheFirstPassOfANewWeek) {
+  days();
+  test::FakePlatform platform;
+  FolderPages pages(platform, clock, dir.path(), "Zé", {});
+  // The first pass: the week before this one has days and no page yet.
+  pages.pass();
+  EXPECT_TRUE(fileExists(file("Zé 2025-S52 semana.html")));
+  EXPECT_FALSE(fileExists(file("Zé 2026-S01 semana.html")));
+  ASSERT_FALSE(removeFile(file("Zé 2025-S52 semana.html")));
+  clock.set(at(2026, 1, 4, 23, 59));  // still the same week
+  pages.pass();
+  EXPECT_FALSE(fileExists(file("Zé 2025-S52 semana.html")));
+  clock.set(at(2026, 1, 5, 0, 1));  // Monday
+  pages.pass();
+  EXPECT_TRUE(fileExists(file("Zé 2026-S01 semana.html")));
+  EXPECT_TRUE(log.contains("fazendo a página da semana 2026-S01"));
+  EXPECT_TRUE(platform.browsed().empty());
+
+  // A program started later in a week whose previous page exists does not
+  // write it again; one without days gets none.
+  FolderPages later(platform, clock, dir.path(), "Zé", {});
+  writeAll(file("Zé 2026-S01 semana.html"), "antiga");
+  later.pass();
+  EXPECT_EQ(readAll(file("Zé 2026-S01 semana.html")), "antiga");
+  FolderPages nobody(platform, clock, dir.path(), "Ninguém", {});
+  nobody.pass();
+  EXPECT_FALSE(fileExists(file("Ninguém 2026-S01 semana.html")));
+}
+
+TEST_F(DayPages, TheTrayItemsMakeTheirPagesAndOpenThem) {
+  days();
+  test::FakePlatform platform;
+  std::vector<std::optional<std::string>> answers = {std::string("NOTÍCIAS"), std::nullopt};
+  size_t asked = 0;
+  FolderPages pages(platform, clock, dir.path(), "Zé", [&]() { return answers.at(asked++); });
+  pages.showWeek();
+  pages.waitShown();
+  EXPECT_EQ(platform.browsed(), std::vector<std::string>{file("Zé 2026-S01 semana.html")});
+  pages.search();
+  pages.waitShown();
+  ASSERT_EQ(platform.browsed().size(), 2u);
+  EXPECT_EQ(platform.browsed()[1], file("Zé procura.html"));
+  EXPECT_NE(readAll(file("Zé procura.html")).find("&lt;i&gt;<mark>notícias</mark>&lt;/i&gt;"), std::string::npos);
+  pages.search();  // cancelled
+  pages.waitShown();
+  EXPECT_EQ(platform.browsed().size(), 2u);
+  EXPECT_TRUE(log.contains("procura cancelada"));
+  EXPECT_TRUE(platform.boxes.empty());
+
+  FolderPages nowhere(platform, clock, joinPath(dir.path(), "não existe"), "Zé", [] { return std::string("x"); });
+  nowhere.search();
+  nowhere.waitShown();
+  ASSERT_EQ(platform.waitBoxes(1), 1u);
+  EXPECT_EQ(platform.boxes[0].first.rfind("Não foi possível fazer a procura.\n\n", 0), 0u);
 }
 
 }  // namespace
