@@ -131,6 +131,8 @@ TEST_F(DayPages, TheIndexRowsFromTheFolder) {
     EXPECT_TRUE(fileExists(file(std::string("Zé ") + day + " relatório.html"))) << day;
     EXPECT_NE(page.find("href=\"Z%C3%A9%20" + std::string(day) + "%20relat%C3%B3rio.html\""), std::string::npos);
   }
+  EXPECT_NE(page.find("<td><a href=\"Z%C3%A9%202025-12-31%20relat%C3%B3rio.html\">relatório do dia</a></td>"),
+            std::string::npos);
   // Made a few at a time: a day still without one has no link.
   ASSERT_FALSE(removeFile(file("Zé 2025-12-28 relatório.html")));
   ASSERT_FALSE(removeFile(file("Zé 2025-12-31 relatório.html")));
