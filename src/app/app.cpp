@@ -10,6 +10,7 @@
 #include "journals/journals_task.h"
 #include "base/log.h"
 #include "tray/notice.h"
+#include "app/erase.h"
 #include "app/platform.h"
 #include "report/command.h"
 #include "report/daily.h"
@@ -37,7 +38,9 @@ App::App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLaunch
     : platform_(platform), clock_(clock), encoder_(encoder), launcher_(launcher) {}
 
 App::~App() {
-  // The background tasks first: they use the Recorder.
+  // An erase under way first: it uses the journals' task and the Recorder.
+  eraser_.reset();
+  // The background tasks next: they use the Recorder.
   tasks_.clear();
   // closeApp has run: the loop has ended, unless it overran the 12 s that
   // Shutdown gives it (a device listing may take 15 s before the encoder run
@@ -131,6 +134,8 @@ int App::run(const std::vector<std::string>& args) {
     stopOnSignal();
   });
   startTasks(settings);
+  eraser_ = std::make_unique<Eraser>(*recorder_, platform_, clock_, launcher_, activity_.user, *activityTask_,
+                                     journalsJobs_, reports_.get());
 
   platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
   platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
@@ -157,13 +162,13 @@ void App::startTasks(const Settings& settings) {
   // each thread costs memory.
   tasks_[0]->start(
       [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get(),
-       pages = pages_.get()](Task& t) {
+       jobs = &journalsJobs_, pages = pages_.get()](Task& t) {
         Chores chores(t);
         keepDiskInCheck(chores, recorder, settings, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
         pages->keep(chores);
-        keepJournals(recorder, activity, folder, probes, t, &chores);
+        keepJournals(recorder, activity, folder, probes, t, &chores, jobs);
       },
       "gt journals");
 }
@@ -178,6 +183,7 @@ void App::startTrayAndLoop() {
         });
       },
       [reports = reports_.get()] { reports->showToday(); },
+      [eraser = eraser_.get()](EraseChoice choice) { eraser->request(choice); },
       DayPages{[pages = pages_.get()] { pages->showWeek(); }, [pages = pages_.get()] { pages->search(); }});
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "journals/activity.h"
+#include "journals/journals_task.h"
 #include "base/clock.h"
 #include "base/version.h"
 #include "recorder/recorder.h"
@@ -26,6 +27,7 @@ class FrameGrabber;
 }  // namespace report
 class Task;
 class Tray;
+class Eraser;
 
 inline constexpr const char* kEncoderName = "gravador-tavu-ffmpeg.exe";
 
@@ -76,6 +78,8 @@ class App {
   std::unique_ptr<report::DailyReports> reports_;
   std::unique_ptr<report::FolderPages> pages_;  // the week and the search
   std::unique_ptr<Tray> tray_;
+  JournalsJobs journalsJobs_;  // the eraser's work, on the journals' task
+  std::unique_ptr<Eraser> eraser_;
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;
   std::once_flag closed_;

@@ -1,18 +1,17 @@
 #include "app/platform_windows.h"
 
 #include <imm.h>
-#include <objbase.h>
-#include <shellapi.h>
-#include <wtsapi32.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "base/cmdline.h"
-#include "base/files.h"
-#include "base/log.h"
+#include "app/platform_browser_windows.h"
+#include "app/platform_explorer_windows.h"
+#include "app/platform_instance_windows.h"
+#include "app/platform_message_box_windows.h"
+#include "base/win/executable.h"
 #include "journals/probes_windows.h"
 #include "tray/toast_windows.h"
 
@@ -21,50 +20,6 @@ namespace gt {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"GravadorTavuJanela";
-constexpr UINT kMessageBoxStyle = MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST;  // 0x50040
-// A failed registration for the session's notices is tried again at this
-// interval.
-constexpr UINT_PTR kSessionRetryTimer = 1;
-constexpr UINT kSessionRetryMs = 15000;
-
-WindowsPlatform* g_platform = nullptr;  // for the console handler, which takes no context
-
-BOOL WINAPI consoleHandler(DWORD event) {
-  if (g_platform == nullptr) return FALSE;
-  return g_platform->consoleEvent(event) ? TRUE : FALSE;
-}
-
-std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code) {
-  if (msg == WM_WTSSESSION_CHANGE) {
-    switch (code) {
-      case WTS_SESSION_LOCK:
-        return SessionChange::Locked;
-      case WTS_SESSION_UNLOCK:
-        return SessionChange::Unlocked;
-      case WTS_CONSOLE_DISCONNECT:
-      case WTS_REMOTE_DISCONNECT:
-        return SessionChange::Disconnected;
-      case WTS_CONSOLE_CONNECT:
-      case WTS_REMOTE_CONNECT:
-        return SessionChange::Connected;
-      default:
-        return std::nullopt;
-    }
-  }
-  if (msg == WM_POWERBROADCAST) {
-    switch (code) {
-      case PBT_APMSUSPEND:
-        return SessionChange::Suspending;
-      case PBT_APMRESUMEAUTOMATIC:
-      case PBT_APMRESUMESUSPEND:
-      case PBT_APMRESUMECRITICAL:
-        return SessionChange::Resumed;
-      default:
-        return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -86,7 +41,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (wparam && self != nullptr) self->runExitOnce();
       return 0;
     case WM_TIMER:
-      if (wparam == kSessionRetryTimer && self != nullptr) self->registerSessionNotices();
+      if (wparam == SessionNotices::kRetryTimer && self != nullptr) self->retrySessionNotices();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -99,137 +54,35 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform(Clock& clock)
-    : clock_(clock) {
-  g_platform = this;
+    : clock_(clock), console_([this](DWORD event) { return consoleEvent(event); }) {
   // No window of the program takes text: without an input method, bringing
   // the window forward for the tray menu loads no IME and, under Wine, no COM
   // with it (some 0.7 MiB). Before any window exists.
   ImmDisableIME(static_cast<DWORD>(-1));
-  // Started from a console, Ctrl+C and Ctrl+Break reach the program through it.
-  AttachConsole(ATTACH_PARENT_PROCESS);
-  SetConsoleCtrlHandler(consoleHandler, TRUE);
 }
 
-WindowsPlatform::~WindowsPlatform() {
-  SetConsoleCtrlHandler(consoleHandler, FALSE);
-  g_platform = nullptr;
-}
+WindowsPlatform::~WindowsPlatform() = default;
 
-bool WindowsPlatform::acquireSingleInstance() {
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\GravadorTavu");
-  if (mutex == nullptr) return false;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
-    return false;
-  }
-  // Kept for the life of the process; the system releases it at the end.
-  return true;
-}
+bool WindowsPlatform::acquireSingleInstance() { return acquireSingleInstanceMutex(); }
 
-std::string WindowsPlatform::executableDir() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return "";
-    if (n < buf.size()) {
-      buf.resize(n);
-      break;
-    }
-    if (buf.size() >= 32768) return "";
-    buf.resize(buf.size() * 2);
-  }
-  return parentPath(win::narrow(buf));
-}
+std::string WindowsPlatform::executableDir() { return win::executableFolder(); }
 
 int WindowsPlatform::monitorCount() { return metric(SM_CMONITORS); }
 
 MessageBoxAnswer WindowsPlatform::messageBox(const std::string& text, uint32_t buttons) {
-  MessageBoxAnswer answer;
-  answer.code = MessageBoxW(nullptr, win::wide(text).c_str(), L"Gravador Tavu", buttons | kMessageBoxStyle);
-  if (answer.code == 0) answer.error = win::lastError("MessageBoxW");
-  return answer;
+  return showMessageBox(text, buttons);
 }
 
-ExplorerCommand explorerCommand(const std::string& folder) {
-  // Explorer from the Windows folder by its full path: a bare name would be
-  // looked for in the program's folder and the working folder first.
-  wchar_t windows[MAX_PATH] = {};
-  const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-  const std::string program =
-      joinPath(n > 0 && n < MAX_PATH ? win::narrow(std::wstring(windows, n)) : "C:\\Windows", "explorer.exe");
-  // Explorer does not share our working folder's meaning of a relative path.
-  std::wstring full(MAX_PATH, L'\0');
-  const std::wstring wide = win::wide(folder);
-  DWORD m = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (m >= full.size()) {
-    full.resize(m);
-    m = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  const std::string absolute = m > 0 && m < full.size() ? win::narrow(full.substr(0, m)) : folder;
-  return ExplorerCommand{program, explorerCommandLine(program, absolute)};
+bool WindowsPlatform::confirm(const std::string& text, const std::string& accept, const std::string& cancel) {
+  if (const std::optional<bool> answer = askWithOwnButtons(text, accept, cancel)) return *answer;
+  return Platform::confirm(text, accept, cancel);
 }
 
-void WindowsPlatform::openFolder(const std::string& path) {
-  const ExplorerCommand command = explorerCommand(path);
-  std::wstring line = win::wide(command.line);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessW(win::wide(command.program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-}
+void WindowsPlatform::openFolder(const std::string& path) { openInExplorer(path); }
 
-namespace {
+Error WindowsPlatform::openInBrowser(const std::string& path) { return openWithDefaultProgram(path); }
 
-// COM on the calling task for as long as this lives. ole32 is loaded here,
-// on first use, and not at the program's start: it and what it loads cost
-// some 0.7 MiB in every process that imports it, for a call that only the
-// report's button makes.
-class comForThisTask {
- public:
-  comForThisTask() {
-    const HMODULE ole32 = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (ole32 == nullptr) return;  // the shell then works without it, or tells why
-    auto init = reinterpret_cast<HRESULT(WINAPI*)(LPVOID, DWORD)>(
-        reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitializeEx")));
-    uninit_ = reinterpret_cast<void(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(ole32, "CoUninitialize")));
-    if (init == nullptr || uninit_ == nullptr) return;
-    initialised_ = SUCCEEDED(init(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-  }
-  ~comForThisTask() {
-    if (initialised_) uninit_();
-  }
-  comForThisTask(const comForThisTask&) = delete;
-  comForThisTask& operator=(const comForThisTask&) = delete;
-
- private:
-  void(WINAPI* uninit_)() = nullptr;
-  bool initialised_ = false;
-};
-
-}  // namespace
-
-Error WindowsPlatform::openInBrowser(const std::string& path) {
-  // The shell may hand the file to COM objects on the calling task.
-  const comForThisTask com;
-  const std::wstring file = win::wide(path);
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  // Wait for the shell to hand the file over, and show no box of its own:
-  // a failure comes back here and the program tells it in its own words.
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = file.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  Error result;
-  if (!ShellExecuteExW(&info)) result = win::lastError("ShellExecuteExW " + path);
-  return result;
-}
-
-Duration WindowsPlatform::idleDuration() { return gt::idleDuration(); }
+Duration WindowsPlatform::idleDuration() { return idleSinceLastInput(); }
 
 InputProbes& WindowsPlatform::probes() { return systemProbes(); }
 
@@ -251,7 +104,7 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
     return;
   }
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  registerSessionNotices();
+  sessionNotices_.registerFor(window_);
   // The ready callback waits for the icon: when the shell is not up yet (an
   // early start at logon) the icon and the callback come with its
   // "TaskbarCreated" broadcast.
@@ -260,9 +113,7 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
       window_, [&] { ready = std::thread(std::move(onReady)); },
       [this] {
         runExitOnce();
-        KillTimer(window_, kSessionRetryTimer);
-        // A registration is undone before its window goes.
-        if (sessionNotices_) WTSUnRegisterSessionNotification(window_);
+        sessionNotices_.unregister();
         DestroyWindow(window_);
       });
   MSG msg;
@@ -284,22 +135,6 @@ void WindowsPlatform::showNotification(const std::string& title, const std::stri
 }
 
 void WindowsPlatform::onSessionChange(std::function<void(SessionChange)> handler) { onSession_ = std::move(handler); }
-
-void WindowsPlatform::registerSessionNotices() {
-  if (sessionNotices_) return;
-  if (WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION)) {
-    sessionNotices_ = true;
-    KillTimer(window_, kSessionRetryTimer);
-    return;
-  }
-  const DWORD code = GetLastError();
-  // Early at logon the terminal services may not take it yet: the timer tries
-  // again until it works, and the first failure is logged.
-  if (sessionRetries_++ > 0) return;
-  logf("sem avisos de tela bloqueada, tentando de novo: {}",
-       win::lastError("WTSRegisterSessionNotification", code).message());
-  SetTimer(window_, kSessionRetryTimer, kSessionRetryMs, nullptr);
-}
 
 bool WindowsPlatform::handleSessionMessage(UINT msg, WPARAM wparam) {
   const std::optional<SessionChange> change = sessionChangeOf(msg, wparam);

@@ -1,4 +1,7 @@
-// The Win32 implementation of the platform seam.
+// The Win32 implementation of the platform seam: the program's hidden
+// top-level window and its message loop, which carry the tray, the session's
+// notices, close requests and log-off, and the console's events. Each of the
+// other jobs is a unit of its own beside this one (platform_*_windows).
 #pragma once
 
 #include <atomic>
@@ -6,6 +9,8 @@
 #include <mutex>
 
 #include "app/platform.h"
+#include "app/platform_console_windows.h"
+#include "app/platform_session_windows.h"
 #include "app/termination.h"
 #include "tray/toast_windows.h"
 #include "tray/tray_windows.h"
@@ -19,14 +24,6 @@ namespace gt {
 inline constexpr Duration kConsoleCloseLimit = std::chrono::seconds(4);
 inline constexpr Duration kConsoleHandlerWait = std::chrono::milliseconds(4500);
 
-// How openFolder starts Explorer: the program's full path and the command
-// line, the folder made absolute.
-struct ExplorerCommand {
-  std::string program;
-  std::string line;
-};
-ExplorerCommand explorerCommand(const std::string& folder);
-
 class WindowsPlatform final : public Platform {
  public:
   // The clock times the console handler's wait.
@@ -37,6 +34,7 @@ class WindowsPlatform final : public Platform {
   std::string executableDir() override;
   int monitorCount() override;
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
+  bool confirm(const std::string& text, const std::string& accept, const std::string& cancel) override;
   void openFolder(const std::string& path) override;
   Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override;
@@ -59,9 +57,8 @@ class WindowsPlatform final : public Platform {
   bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
   // A session or power notice; false when it is none the program acts on.
   bool handleSessionMessage(UINT msg, WPARAM wparam);
-  // On the loop's task: registers the window for this session's notices, or
-  // sets a timer that tries again.
-  void registerSessionNotices();
+  // On the loop's task: the session notices' retry timer fired.
+  void retrySessionNotices() { sessionNotices_.retry(); }
 
  private:
   Clock& clock_;
@@ -72,10 +69,12 @@ class WindowsPlatform final : public Platform {
   std::function<void()> onExit_;
   std::once_flag exitOnce_;
   std::function<void(SessionChange)> onSession_;
-  bool sessionNotices_ = false;  // registered for the session's notices
-  int sessionRetries_ = 0;
-  // Last: ended first, as its handler uses the rest.
+  SessionNotices sessionNotices_;
+  // Ended before the rest (but the console's events), which its handler uses.
   TerminationTask termination_;
+  // After all the rest, which its handler uses: it is attached last and
+  // removed first.
+  ConsoleEvents console_;
 };
 
 }  // namespace gt

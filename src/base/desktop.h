@@ -16,6 +16,7 @@ namespace gt {
 inline constexpr uint32_t kButtonsOk = 0;        // MB_OK
 inline constexpr uint32_t kButtonsOkCancel = 1;  // MB_OKCANCEL
 inline constexpr uint32_t kButtonsYesNo = 4;     // MB_YESNO
+inline constexpr uint32_t kDefaultSecondButton = 0x100;  // MB_DEFBUTTON2
 inline constexpr int32_t kAnswerOk = 1;          // IDOK
 inline constexpr int32_t kAnswerYes = 6;         // IDYES
 
@@ -29,6 +30,14 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal, topmost message box with the caption "Gravador Tavu".
   virtual MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) = 0;
+  // A modal question whose two buttons carry the program's own words, the
+  // safe one (cancel) the default; true only when the person chose accept.
+  // Where such buttons cannot be had, OK and Cancel stand for them.
+  virtual bool confirm(const std::string& text, const std::string& accept, const std::string& cancel) {
+    (void)accept;
+    (void)cancel;
+    return messageBox(text, kButtonsOkCancel | kDefaultSecondButton).code == kAnswerOk;
+  }
   // Starts Explorer on the folder and does not wait.
   virtual void openFolder(const std::string& path) = 0;
   // Opens a file of ours (the daily report) with the program the user chose

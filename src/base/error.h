@@ -12,7 +12,7 @@ struct ErrorTag {
   const char* text;
 };
 
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::string message, int code = 0) : message_(std::move(message)), code_(code), failed_(true) {}

@@ -136,6 +136,16 @@ bool Recorder::SessionChanged(SessionChange change) {
   return true;
 }
 
+void Recorder::HoldForErase(bool held) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (erasing_ == held) return;
+    erasing_ = held;
+    ++sessionChanges_;  // waitActedOn waits for the loop to have seen it
+  }
+  signals_.nudge();
+}
+
 bool Recorder::sessionAwayNow() {
   std::lock_guard<std::mutex> lock(mu_);
   return away_.any();
@@ -233,6 +243,7 @@ snapshot Recorder::takeSnapshot() {
   s.remindDue = !control_.On && control_.RemindedOn != today(now);
   s.locked = away_.locked || away_.disconnected;
   s.asleep = away_.asleep;
+  s.erasing = erasing_;
   snapshotChanges_ = sessionChanges_;
   return s;
 }

@@ -39,6 +39,7 @@ struct snapshot {
   bool remindDue = false;
   bool locked = false;  // the screen is locked or the session disconnected
   bool asleep = false;
+  bool erasing = false;  // held while the person's erase runs
 };
 
 class Recorder final : public RunHost {
@@ -60,6 +61,11 @@ class Recorder final : public RunHost {
   // the session brings it back when the person's choice says so. False when
   // the change changed nothing.
   bool SessionChanged(SessionChange change);
+  // Holds recording while the person's erase runs, and lets it go: the
+  // encoder, if it runs, stops cleanly first (waitActedOn tells when), and
+  // recording then goes on in a new file. Off, pause, a lock and a sleep
+  // keep their precedence meanwhile.
+  void HoldForErase(bool held);
   // Sets quit: the supervision loop stops and with it the encoder. With a
   // limit (the time the system lets the process live), the encoder run ends
   // within it.
@@ -68,7 +74,8 @@ class Recorder final : public RunHost {
   // the limit.
   void Shutdown(Duration limit = Duration::max());
   // Waits at most d until the supervision loop has reported what it made of
-  // the last session change (the encoder, if it ran, has stopped by then).
+  // the last session change or hold (the encoder, if it ran, has stopped by
+  // then).
   bool waitActedOn(Duration d);
 
   // Queries, from any task.
@@ -137,6 +144,7 @@ class Recorder final : public RunHost {
   // Under mu_: the session's state, when it last came back (monotonic), and
   // how many changes it has had.
   sessionAway away_;
+  bool erasing_ = false;
   std::optional<Duration> backAt_;
   uint64_t sessionChanges_ = 0;
   // The changes the loop's last snapshot had seen; the loop's task only.

@@ -77,6 +77,15 @@ void Recorder::Run(EncoderRunner& encoder) {
       if (!wait(kPassWait)) return;
       continue;
     }
+    if (s.erasing) {
+      // A moment, for the erase the person asked for; the next run starts
+      // afresh in a new file.
+      report(StateErasing, Time{}, Time{}, false, "(parado enquanto apaga o que a pessoa pediu)");
+      backoff = kFirstBackoff;
+      stalls = 0;
+      if (!wait(kPassWait)) return;
+      continue;
+    }
     if (s.diskFull) {
       idleStopped = false;
       report(StateDiskFull, Time{}, Time{}, false, "(disco quase cheio)");

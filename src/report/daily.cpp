@@ -1,5 +1,6 @@
 #include "report/daily.h"
 
+#include "base/files.h"
 #include "base/log.h"
 #include "base/desktop.h"
 #include "disk/chores.h"
@@ -107,6 +108,11 @@ void DailyReports::showToday() {
 void DailyReports::writeTodayAtClose() {
   hurry_ = true;  // a report being made gives up its pictures and ends soon
   write(today(clock_.now()), options(kCloseBudget, false));
+}
+
+bool DailyReports::remakeIfWritten(const std::string& day) {
+  if (!fileExists(reportPath(folder_, user_, day))) return true;
+  return !write(day, options(Duration::max(), true)).error;
 }
 
 void DailyReports::pass() {

@@ -40,6 +40,9 @@ class DailyReports {
   // At close: today's report, with new pictures only for a short while; a
   // report being made meanwhile gives up its pictures.
   void writeTodayAtClose();
+  // After an erase: the day's report made again, on the calling task, when
+  // one was written before; true when there was none or it was made.
+  bool remakeIfWritten(const std::string& day);
   // One pass of the midnight watch: when the day has changed since the
   // previous pass, that day's report, once, made on a task of its own (the
   // pass runs among the journals' work, which a report would hold).

@@ -19,6 +19,9 @@ inline constexpr State StateIdle = 5;
 inline constexpr State StateOff = 7;
 inline constexpr State StateLocked = 8;  // the screen is locked or the session disconnected
 inline constexpr State StateAsleep = 9;  // the machine is suspending or asleep
+// Held for a moment while recordings and journals the person asked to erase
+// are erased.
+inline constexpr State StateErasing = 11;
 
 struct Status {
   State state = StateStarting;

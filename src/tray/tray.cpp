@@ -21,7 +21,7 @@ constexpr visibilityRow kVisibility[] = {
     {StatePaused, {false, true, true, false}},    {StateRetrying, {true, false, true, false}},
     {StateDiskFull, {true, false, true, false}},  {StateIdle, {true, false, true, false}},
     {StateOff, {false, true, false, true}},        {StateLocked, {true, false, true, false}},
-    {StateAsleep, {true, false, true, false}},
+    {StateAsleep, {true, false, true, false}},    {StateErasing, {true, false, true, false}},
 };
 
 // The date after t's date, as YYYY-MM-DD; counted in calendar days so that a
@@ -43,6 +43,13 @@ struct menuItems {
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
   MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
   MenuItem week = kNoItem, search = kNoItem;
+  MenuItem erase15 = kNoItem, erase60 = kNoItem, eraseToday = kNoItem;
+};
+
+struct menuActions {
+  std::function<void()> showReport;
+  std::function<void(EraseChoice)> erase;
+  DayPages days;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -57,7 +64,7 @@ void showIf(TrayHost& tray, MenuItem item, bool shown) {
 // menu can be opened again. None waits for the encoder: the supervision loop
 // acts on the change.
 void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuItems& items,
-               const std::function<void()>& showReport, const DayPages& days, MenuItem item) {
+               const menuActions& actions, MenuItem item) {
   if (item == items.pause15) {
     recorder.PauseFor(std::chrono::minutes(15));
   } else if (item == items.pause60) {
@@ -75,11 +82,16 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
   } else if (item == items.folder) {
     desktop.openFolder(recorder.folder());
   } else if (item == items.report) {
-    if (showReport) showReport();
+    if (actions.showReport) actions.showReport();
+  } else if (item == items.erase15 || item == items.erase60 || item == items.eraseToday) {
+    const EraseChoice choice = item == items.erase15   ? EraseChoice::Last15Minutes
+                               : item == items.erase60 ? EraseChoice::LastHour
+                                                       : EraseChoice::Today;
+    if (actions.erase) actions.erase(choice);
   } else if (item == items.week) {
-    if (days.showWeek) days.showWeek();
+    if (actions.days.showWeek) actions.days.showWeek();
   } else if (item == items.search) {
-    if (days.search) days.search();
+    if (actions.days.search) actions.days.search();
   } else if (item == items.quit) {
     tray.quit();
   }
@@ -115,6 +127,7 @@ std::string statusText(const Status& status, const Time& now) {
     case StateOff: return "Desligado desde " + sinceText(status.Since, now);
     case StateLocked: return "Parado: tela bloqueada";
     case StateAsleep: return "Parado: computador em suspensão";
+    case StateErasing: return "Parado: apagando o que você pediu";
     default: return "";
   }
 }
@@ -157,7 +170,7 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
                                 const std::function<void()>& startLoop, std::function<void()> showReport,
-                                DayPages days) {
+                                std::function<void(EraseChoice)> erase, DayPages days) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -176,6 +189,10 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.report = tray.addItem("Ver o relatório de hoje", "");
   items.week = tray.addItem("Ver a semana", "");
   items.search = tray.addItem("Procurar…", "Procura nos títulos das janelas e nos programas de todos os dias");
+  const MenuItem eraseMenu = tray.addSubmenu("Apagar…");
+  items.erase15 = tray.addSubmenuItem(eraseMenu, "Os últimos 15 minutos");
+  items.erase60 = tray.addSubmenuItem(eraseMenu, "A última hora");
+  items.eraseToday = tray.addSubmenuItem(eraseMenu, "Tudo de hoje");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -198,9 +215,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     previous = status.state;
   });
 
-  tray.onClick([&recorder, &desktop, &tray, items, showReport = std::move(showReport),
-                days = std::move(days)](MenuItem item) {
-    takeClick(recorder, desktop, tray, items, showReport, days, item);
+  tray.onClick([&recorder, &desktop, &tray, items,
+                actions = menuActions{std::move(showReport), std::move(erase), std::move(days)}](MenuItem item) {
+    takeClick(recorder, desktop, tray, items, actions, item);
   });
   auto owner = std::make_unique<Tray>(tray);
   if (startLoop) startLoop();

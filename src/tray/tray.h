@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tray/icons.h"
+#include "recorder/erase.h"
 #include "recorder/recorder.h"
 #include "tray/tray_host.h"
 #include "base/times.h"
@@ -71,8 +72,10 @@ struct DayPages {
 // Builds the menu on the platform's tray, installs the status callback as the
 // Recorder's onStatus, installs the click handler and, last, calls startLoop,
 // which starts the supervision loop on a task of its own. showReport answers
-// "Ver o relatório de hoje"; it must not hold the tray's task.
+// "Ver o relatório de hoje" and erase the items of "Apagar…"; neither may
+// hold the tray's task.
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray, const std::function<void()>& startLoop,
-                                std::function<void()> showReport = {}, DayPages days = {});
+                                std::function<void()> showReport = {},
+                                std::function<void(EraseChoice)> erase = {}, DayPages days = {});
 
 }  // namespace gt

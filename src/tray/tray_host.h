@@ -22,6 +22,11 @@ class TrayHost {
   virtual MenuItem addItem(const std::string& title, const std::string& tooltip) = 0;
   virtual MenuItem addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) = 0;
   virtual void addSeparator() = 0;
+  // Appends an item that opens a submenu, and an item at the end of that
+  // submenu. The other operations take either kind of item; a hidden
+  // submenu hides its items with it.
+  virtual MenuItem addSubmenu(const std::string& title) = 0;
+  virtual MenuItem addSubmenuItem(MenuItem submenu, const std::string& title) = 0;
   // Greyed, gives no clicks.
   virtual void disable(MenuItem item) = 0;
   // A hidden item leaves the menu; shown again it returns to its place in

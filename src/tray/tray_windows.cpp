@@ -16,21 +16,6 @@ constexpr UINT kRefreshMessage = WM_APP + 11;  // the icon or the tooltip change
 constexpr UINT kQuitMessage = WM_APP + 12;
 constexpr UINT kIconId = 1;
 
-// Owner of a menu handle.
-class ScopedMenu {
- public:
-  explicit ScopedMenu(HMENU menu) : menu_(menu) {}
-  ~ScopedMenu() {
-    if (menu_ != nullptr) DestroyMenu(menu_);
-  }
-  ScopedMenu(const ScopedMenu&) = delete;
-  ScopedMenu& operator=(const ScopedMenu&) = delete;
-  HMENU get() const { return menu_; }
-
- private:
-  HMENU menu_;
-};
-
 uint32_t readLE(std::string_view bytes, size_t at, size_t width) {
   uint32_t v = 0;
   for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
@@ -49,12 +34,12 @@ std::wstring menuText(const std::string& title) {
 
 }  // namespace
 
-ScopedIcon iconFromIco(std::string_view ico, int side) {
+win::ScopedIcon iconFromIco(std::string_view ico, int side) {
   // ICONDIR: reserved, type 1, count; then 16-byte entries with the size
   // (0 meaning 256), the image's length and its offset in the file.
-  if (ico.size() < 6 || readLE(ico, 2, 2) != 1) return ScopedIcon();
+  if (ico.size() < 6 || readLE(ico, 2, 2) != 1) return win::ScopedIcon();
   const size_t count = readLE(ico, 4, 2);
-  if (ico.size() < 6 + 16 * count) return ScopedIcon();
+  if (ico.size() < 6 + 16 * count) return win::ScopedIcon();
   size_t best = count;
   int bestSide = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -66,14 +51,14 @@ ScopedIcon iconFromIco(std::string_view ico, int side) {
       bestSide = s;
     }
   }
-  if (best == count) return ScopedIcon();
+  if (best == count) return win::ScopedIcon();
   const size_t at = 6 + 16 * best;
   const uint32_t length = readLE(ico, at + 8, 4);
   const uint32_t offset = readLE(ico, at + 12, 4);
-  if (offset > ico.size() || length > ico.size() - offset) return ScopedIcon();
+  if (offset > ico.size() || length > ico.size() - offset) return win::ScopedIcon();
   // The resource form of an icon image is the image itself (a PNG or a DIB).
   std::vector<BYTE> image(ico.begin() + offset, ico.begin() + offset + length);
-  return ScopedIcon(CreateIconFromResourceEx(image.data(), length, TRUE, 0x00030000, side, side, LR_DEFAULTCOLOR));
+  return win::ScopedIcon(CreateIconFromResourceEx(image.data(), length, TRUE, 0x00030000, side, side, LR_DEFAULTCOLOR));
 }
 
 WindowsTray::WindowsTray() : icon_(iconFromIco(iconBytes(Icon::Neutral), GetSystemMetrics(SM_CXSMICON))) {}
@@ -140,7 +125,7 @@ void WindowsTray::updateShell(bool add) {
   // handle messages sent to our window, and the other tasks go on changing
   // the tray. So it gets copies, the icon included, which setIcon may
   // destroy meanwhile.
-  ScopedIcon icon;
+  win::ScopedIcon icon;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (window_ == nullptr || quit_) return;
@@ -172,27 +157,13 @@ void WindowsTray::removeIcon() {
 }
 
 void WindowsTray::openMenu() {
-  ScopedMenu menu(CreatePopupMenu());
+  win::ScopedMenu menu(CreatePopupMenu());
   if (menu.get() == nullptr) return;
   HWND window;
   {
     std::lock_guard<std::mutex> lock(mu_);
     window = window_;
-    bool afterSeparator = true;  // no separator at the top or twice in a row
-    for (size_t i = 0; i < items_.size(); ++i) {
-      const entry& e = items_[i];
-      if (!e.visible) continue;
-      if (e.separator) {
-        if (!afterSeparator) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-        afterSeparator = true;
-        continue;
-      }
-      UINT flags = MF_STRING;
-      if (!e.enabled) flags |= MF_GRAYED;
-      if (e.checkbox && e.ticked) flags |= MF_CHECKED;
-      AppendMenuW(menu.get(), flags, i + 1, e.title.c_str());
-      afterSeparator = false;
-    }
+    fillMenu(menu.get(), kNoItem);
   }
   if (window == nullptr) return;
   POINT at{};
@@ -212,6 +183,34 @@ void WindowsTray::openMenu() {
   deliverClick(item);
 }
 
+void WindowsTray::fillMenu(HMENU menu, MenuItem parent) {
+  bool afterSeparator = true;  // no separator at the top or twice in a row
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const entry& e = items_[i];
+    if (!e.visible || e.parent != parent) continue;
+    if (e.separator) {
+      if (!afterSeparator) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      afterSeparator = true;
+      continue;
+    }
+    UINT flags = MF_STRING;
+    if (!e.enabled) flags |= MF_GRAYED;
+    if (e.checkbox && e.ticked) flags |= MF_CHECKED;
+    if (e.submenu) {
+      // The menu it is appended to owns it from then on and destroys it.
+      win::ScopedMenu sub(CreatePopupMenu());
+      if (!sub.valid()) continue;
+      fillMenu(sub.get(), static_cast<MenuItem>(i));
+      if (AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub.get()), e.title.c_str())) {
+        (void)sub.release();
+      }
+    } else {
+      AppendMenuW(menu, flags, i + 1, e.title.c_str());
+    }
+    afterSeparator = false;
+  }
+}
+
 void WindowsTray::post(UINT msg) {
   HWND window;
   {
@@ -222,7 +221,7 @@ void WindowsTray::post(UINT msg) {
 }
 
 void WindowsTray::setIcon(std::string_view ico) {
-  ScopedIcon icon = iconFromIco(ico, GetSystemMetrics(SM_CXSMICON));
+  win::ScopedIcon icon = iconFromIco(ico, GetSystemMetrics(SM_CXSMICON));
   if (icon.get() == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -264,6 +263,20 @@ void WindowsTray::addSeparator() {
   entry e;
   e.separator = true;
   append(std::move(e));
+}
+
+MenuItem WindowsTray::addSubmenu(const std::string& title) {
+  entry e;
+  e.title = menuText(title);
+  e.submenu = true;
+  return append(std::move(e));
+}
+
+MenuItem WindowsTray::addSubmenuItem(MenuItem submenu, const std::string& title) {
+  entry e;
+  e.title = menuText(title);
+  e.parent = submenu;
+  return append(std::move(e));
 }
 
 void WindowsTray::disable(MenuItem item) {

@@ -22,33 +22,10 @@
 
 namespace gt {
 
-// Owner of an icon handle.
-class ScopedIcon {
- public:
-  ScopedIcon() = default;
-  explicit ScopedIcon(HICON icon) : icon_(icon) {}
-  ~ScopedIcon() { reset(); }
-  ScopedIcon(ScopedIcon&& o) noexcept : icon_(std::exchange(o.icon_, nullptr)) {}
-  ScopedIcon& operator=(ScopedIcon&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.icon_, nullptr));
-    return *this;
-  }
-  ScopedIcon(const ScopedIcon&) = delete;
-  ScopedIcon& operator=(const ScopedIcon&) = delete;
-  HICON get() const { return icon_; }
-  void reset(HICON icon = nullptr) {
-    if (icon_ != nullptr) DestroyIcon(icon_);
-    icon_ = icon;
-  }
-
- private:
-  HICON icon_ = nullptr;
-};
-
 // The image of an ICO file that suits a square of side pixels (the smallest
 // at least that large, else the largest), as an icon; null when the bytes hold
 // no usable image.
-ScopedIcon iconFromIco(std::string_view ico, int side);
+win::ScopedIcon iconFromIco(std::string_view ico, int side);
 
 class WindowsTray final : public TrayHost {
  public:
@@ -76,6 +53,8 @@ class WindowsTray final : public TrayHost {
   MenuItem addItem(const std::string& title, const std::string& tooltip) override;
   MenuItem addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) override;
   void addSeparator() override;
+  MenuItem addSubmenu(const std::string& title) override;
+  MenuItem addSubmenuItem(MenuItem submenu, const std::string& title) override;
   void disable(MenuItem item) override;
   void show(MenuItem item) override;
   void hide(MenuItem item) override;
@@ -98,6 +77,8 @@ class WindowsTray final : public TrayHost {
   struct entry {
     std::wstring title;
     bool separator = false, checkbox = false, ticked = false, visible = true, enabled = true;
+    bool submenu = false;
+    MenuItem parent = kNoItem;  // the submenu it is in
   };
 
   MenuItem append(entry e);
@@ -111,11 +92,14 @@ class WindowsTray final : public TrayHost {
   void updateShell(bool add);
   void removeIcon();
   void openMenu();
+  // Appends the visible items of the submenu parent (kNoItem: the menu
+  // itself) to menu; under mu_.
+  void fillMenu(HMENU menu, MenuItem parent);
 
   std::mutex mu_;
   HWND window_ = nullptr;
   std::vector<entry> items_;
-  ScopedIcon icon_;
+  win::ScopedIcon icon_;
   std::wstring tooltip_;
   bool quit_ = false;
   std::function<void(MenuItem)> onClick_;

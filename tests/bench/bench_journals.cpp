@@ -105,7 +105,10 @@ int main() {
   char tmp[MAX_PATH];
   GetTempPathA(MAX_PATH, tmp);
   const std::string folder = gt::joinPath(tmp, "gravador-bench-journals");
-  gt::createDirectories(folder);
+  if (const gt::Error e = gt::createDirectories(folder)) {
+    std::fprintf(stderr, "%s\n", e.message().c_str());
+    return 1;
+  }
   gt::Clock& clock = gt::systemClock();
   gt::InputProbes& probes = gt::systemProbes();
   Notepad notepad;

@@ -240,7 +240,8 @@ def menu_layout(state):
     pause, turn_on, turn_off, quit_ = VISIBILITY[state]
     items = ["status", None] + (PAUSES if pause else []) + (["Ligar agora"] if turn_on else [])
     items += (["Desligar"] if turn_off else []) + [None, "Gravar o microfone", "Abrir a pasta das gravações",
-                                                   "Ver o relatório de hoje", "Ver a semana", "Procurar…"]
+                                                   "Ver o relatório de hoje", "Ver a semana", "Procurar…",
+                                                   "Apagar…"]
     return items + (["Fechar o Gravador"] if quit_ else [])
 
 

@@ -260,6 +260,22 @@ void FakeTray::addSeparator() {
   items_.push_back(i);
 }
 
+MenuItem FakeTray::addSubmenu(const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Item i{title, ""};
+  i.submenu = true;
+  items_.push_back(i);
+  return static_cast<MenuItem>(items_.size() - 1);
+}
+
+MenuItem FakeTray::addSubmenuItem(MenuItem submenu, const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Item i{title, ""};
+  i.parent = submenu;
+  items_.push_back(i);
+  return static_cast<MenuItem>(items_.size() - 1);
+}
+
 void FakeTray::disable(MenuItem item) {
   std::lock_guard<std::mutex> lock(mu_);
   items_.at(static_cast<size_t>(item)).enabled = false;

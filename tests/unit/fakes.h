@@ -56,12 +56,16 @@ class FakeTray final : public TrayHost {
   struct Item {
     std::string title, tooltip;
     bool checkbox = false, ticked = false, visible = true, enabled = true, separator = false;
+    bool submenu = false;
+    MenuItem parent = kNoItem;  // the submenu it is in
   };
   void setIcon(std::string_view ico) override;
   void setTooltip(const std::string& text) override;
   MenuItem addItem(const std::string& title, const std::string& tooltip) override;
   MenuItem addCheckbox(const std::string& title, const std::string& tooltip, bool ticked) override;
   void addSeparator() override;
+  MenuItem addSubmenu(const std::string& title) override;
+  MenuItem addSubmenuItem(MenuItem submenu, const std::string& title) override;
   void disable(MenuItem item) override;
   void show(MenuItem item) override;
   void hide(MenuItem item) override;

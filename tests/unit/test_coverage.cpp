@@ -36,6 +36,7 @@ TEST(Coverage, CategoriesOfTheReportedStates) {
       {StateDiskFull, false, "parado por outro motivo"},
       {StateLocked, false, "parado por outro motivo"},
       {StateAsleep, false, "parado por outro motivo"},
+      {StateErasing, false, "parado por outro motivo"},
       {6, false, "parado por outro motivo"},
       {-1, true, "parado por outro motivo"},
   };

@@ -327,7 +327,7 @@ TEST_F(DailyReportsTest, ThePreviousDaysReportOnceOnTheFirstPassAfterMidnight) {
   EXPECT_TRUE(fileExists(file("Zé 2026-03-03 relatório.html")));
   // A day gone by: drawn to its end.
   EXPECT_EQ(readAll(file("Zé 2026-03-03 relatório.html")).find("Mostra o dia até"), std::string::npos);
-  removeFile(file("Zé 2026-03-03 relatório.html"));
+  ASSERT_FALSE(removeFile(file("Zé 2026-03-03 relatório.html")));
   clock.set(at(2026, 3, 4, 0, 1, 30));
   reports.pass();
   reports.waitWritten();

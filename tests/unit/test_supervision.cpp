@@ -420,6 +420,35 @@ TEST_F(Loop, LockStopsTheRunCleanlyAndUnlockRecordsAtOnce) {
   EXPECT_EQ(encoder.mostActive.load(), 1);
 }
 
+// The person's erase holds recording: the run stops cleanly once, nothing
+// records while it is held, and the release starts a new run at once; a
+// lock that comes meanwhile keeps its precedence.
+TEST_F(Loop, AnEraseHoldsTheRunOnceAndItsReleaseRecordsAtOnceInANewRun) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  recorder->HoldForErase(true);
+  recorder->HoldForErase(true);  // a repeat changes nothing
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateErasing));
+  EXPECT_FALSE(recorder->IsRecording());
+  EXPECT_EQ(got().back().reason, "(parado enquanto apaga o que a pessoa pediu)");
+  EXPECT_EQ(waits(1), secs({30}));
+  EXPECT_EQ(runCount(), 1u);
+
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(actedOn());
+  EXPECT_EQ(got().back().status.state, StateErasing);  // still held
+
+  const Time released = clock.now();
+  recorder->HoldForErase(false);
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  EXPECT_TRUE(sameInstant(clock.now(), released)) << "the run starts without waiting";
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
 TEST_F(Loop, SleepStopsTheRunAndEitherResumeNoticeBringsItBackOnce) {
   start(on());
   ASSERT_TRUE(eventually([&] { return recordingRun(1); }));

@@ -43,7 +43,7 @@ class TrayTest : public ::testing::Test {
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", settings, settingsPath(), control,
                                           controlPath(), "");
     tray = startTray(*recorder, platform, platform.tray(), [this] { ++loopStarts; }, [this] { ++reportRequests; },
-                     DayPages{[this] { ++weekRequests; }, [this] { ++searchRequests; }});
+                     {}, DayPages{[this] { ++weekRequests; }, [this] { ++searchRequests; }});
   }
   // Lets the click task take every queued click, then ends it.
   void finish() {
@@ -94,6 +94,10 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"Ver a semana", "", false, false, false, true, true},
       {"Procurar…", "Procura nos títulos das janelas e nos programas de todos os dias", false, false, false, true,
        true},
+      {"Apagar…", "", false, false, false, true, true},
+      {"Os últimos 15 minutos", "", false, false, false, true, true},
+      {"A última hora", "", false, false, false, true, true},
+      {"Tudo de hoje", "", false, false, false, true, true},
       {"Fechar o Gravador", "Ele abre de novo no próximo login, desligado", false, false, false, false, true},
   };
   const std::vector<test::FakeTray::Item> items = platform.fakeTray.items();
@@ -110,6 +114,12 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
     EXPECT_EQ(items[i].ticked, expected[i].ticked);
     EXPECT_EQ(items[i].visible, expected[i].visible);
     EXPECT_EQ(items[i].enabled, expected[i].enabled);
+  }
+  // The three erase items are the submenu's, and nothing else is.
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].submenu, i == 13);
+    EXPECT_EQ(items[i].parent, i >= 14 && i <= 16 ? MenuItem{13} : kNoItem);
   }
   EXPECT_EQ(platform.fakeTray.icon(), iconBytes(Icon::Neutral));
   EXPECT_EQ(platform.fakeTray.tooltip(), "Gravador Tavu");
@@ -150,6 +160,7 @@ TEST_F(TrayTest, EachStateSetsItemsIconAndTexts) {
       {StateOff, {false, false, false, true, false, true}, Icon::Off, "Desligado desde 09:41"},
       {StateLocked, {true, true, true, false, true, false}, Icon::Neutral, "Parado: tela bloqueada"},
       {StateAsleep, {true, true, true, false, true, false}, Icon::Neutral, "Parado: computador em suspensão"},
+      {StateErasing, {true, true, true, false, true, false}, Icon::Neutral, "Parado: apagando o que você pediu"},
       {StateStarting, {true, true, true, false, true, false}, Icon::Neutral, ""},
       {6, {false, false, false, false, false, false}, Icon::Neutral, ""},
       {42, {false, false, false, false, false, false}, Icon::Neutral, ""},

@@ -9,8 +9,9 @@
 
 #include "base/cmdline.h"
 #include "fakes.h"
+#include "app/platform_explorer_windows.h"
 #include "app/platform_windows.h"
-#include "journals/probes.h"
+#include "journals/probes_windows.h"
 
 namespace gt {
 namespace {
@@ -53,7 +54,7 @@ TEST(WindowsPlatform, ProbesAnswer) {
   WindowsPlatform p;
   EXPECT_GE(p.monitorCount(), 1);
   EXPECT_TRUE(lastInputTick().has_value());
-  EXPECT_LT(idleDuration(), std::chrono::hours(24 * 50));
+  EXPECT_LT(idleSinceLastInput(), std::chrono::hours(24 * 50));
 }
 
 TEST(WindowsPlatform, ExplorerByItsFullPathWithTheFolderAsOneQuotedArgument) {

@@ -139,7 +139,7 @@ TEST_F(Toast, APowerShellThatHangsIsEndedThreeSecondsIntoTheEnd) {
 TEST(WindowsTrayIcon, EveryIconLoadsAtTheSizesTheShellAsksFor) {
   for (const Icon icon : {Icon::Recording, Icon::Paused, Icon::Off, Icon::Neutral}) {
     for (const int side : {16, 20, 24, 32, 48}) {
-      ScopedIcon h = iconFromIco(iconBytes(icon), side);
+      win::ScopedIcon h = iconFromIco(iconBytes(icon), side);
       EXPECT_NE(h.get(), nullptr) << static_cast<int>(icon) << " at " << side;
     }
   }

@@ -1,15 +1,15 @@
-// Small Win32 helpers shared by the platform units: text conversion, error
-// text, and move-only owners for handles.
+// Small Win32 helpers shared by the Windows units: text conversion, error
+// text, and (through scoped_handle.h) move-only owners for handles.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/error.h"
 #include "base/utf.h"
+#include "base/win/scoped_handle.h"
 
 namespace gt::win {
 
@@ -26,31 +26,5 @@ inline std::string narrow(std::wstring_view s) {
 std::string errorText(DWORD code);
 // An Error with "what: system text" and the code.
 Error lastError(const std::string& what, DWORD code = GetLastError());
-
-// Owner of a kernel HANDLE; null and INVALID_HANDLE_VALUE are both "no handle".
-class ScopedHandle {
- public:
-  ScopedHandle() = default;
-  explicit ScopedHandle(HANDLE h) : h_(h) {}
-  ~ScopedHandle() { reset(); }
-  ScopedHandle(ScopedHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-  ScopedHandle& operator=(ScopedHandle&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.h_, nullptr));
-    return *this;
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-
-  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  HANDLE release() { return std::exchange(h_, nullptr); }
-  void reset(HANDLE h = nullptr) {
-    if (valid()) CloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
 
 }  // namespace gt::win

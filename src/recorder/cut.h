@@ -1,0 +1,48 @@
+// Cutting a finished recording back: the file is copied stream by stream,
+// without encoding again, through the bundled encoder, up to a length, and
+// the copy replaces the file only when it is whole. The encoder writes no
+// B-frames, so every frame of the copy decodes as it did in the file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/times.h"
+#include "recorder/child_process.h"
+
+namespace gt {
+
+// How long one cut may take before its encoder is ended: a stream copy of a
+// whole segment takes a second or two.
+inline constexpr Duration kCutLimit = std::chrono::seconds(60);
+
+// The temporary copy's name: the file's with this added, so that nothing
+// that looks for recordings (*.mkv) ever takes a half-made copy for one.
+inline constexpr const char* kCutSuffix = ".corte";
+
+// Keeps the first `keep` of the recording `file` and drops the rest: the
+// encoder `ffmpeg` (a hidden child in the kill-on-close job, ended after
+// limit) copies every stream to file + kCutSuffix up to that length, and the
+// copy replaces the file when the encoder exited with status 0 and the copy
+// is not empty. Otherwise the file stays as it was, the copy is removed and
+// the error says why. A keep of zero or less keeps nothing: the file is
+// removed. Blocks until done; call it only for a file no encoder writes.
+Error cutRecording(ProcessLauncher& launcher, Clock& clock, const std::string& ffmpeg, const std::string& file,
+                   Duration keep, Duration limit = kCutLimit);
+
+// The time in a recording's name ("<user> YYYY-MM-DD HH-MM-SS.mkv", local
+// time, whole seconds), or nullopt for a name of another form.
+std::optional<Time> recordingNamedAt(const std::string& file);
+
+// How much of a recording named at `named` (recordingNamedAt) to keep so that
+// no frame taken after `moment` stays in it. The encoder names a file after
+// it has taken the file's first frame, and the name drops the fraction of the
+// second: the first frame was taken at most 1 s after the named second. The
+// frame-rate filter may also stamp a frame up to half a frame interval before
+// it was taken; one whole interval is given for that. The result is zero or
+// less when nothing of the file may stay.
+Duration keepUntil(const Time& named, const Time& moment, int64_t framesPerSecond);
+
+}  // namespace gt

@@ -1,0 +1,58 @@
+// Where a recording is cut: the time in its name and the length kept before
+// a moment.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "fakes.h"
+#include "recorder/cut.h"
+
+namespace gt {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(RecordingName, GivesTheLocalTimeOfTheStamp) {
+  test::useFixedZone();
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"/g/João Silva 2026-03-04 05-06-07.mkv", true},
+      {"C:\\g\\ana 2026-03-04 05-06-07.MKV", true},
+      {"ana 2026-03-04 05-06-07.mkv", true},
+      {"2026-03-04 05-06-07.mkv", false},           // no user name before it
+      {"ana 2026-03-04 05-06-07.mkv.corte", false},  // a half-made copy
+      {"ana 2026-13-04 05-06-07.mkv", false},
+      {"ana 2026-03-04 25-06-07.mkv", false},
+      {"ana 2026-03-04_05-06-07.mkv", false},
+      {"ana 2026-03-04 05-06-0x.mkv", false},
+      {"aula.mkv", false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Time> t = recordingNamedAt(c.name);
+    EXPECT_EQ(t.has_value(), c.valid) << c.name;
+    if (t && c.valid) {
+      EXPECT_EQ(formatFileStamp(*t), "2026-03-04 05-06-07") << c.name;
+    }
+  }
+}
+
+TEST(KeepUntil, LeavesOutTheSecondOfTheNameAndOneFrame) {
+  test::useFixedZone();
+  const Time named = fromLocalCivil(2026, 3, 4, 10, 0, 0);
+  // Seen clear 10 s after the named second, at 2 frames per second: the first
+  // frame may have come at 10:00:01 and a frame's stamp may run half a frame
+  // ahead, so 8.5 s stay.
+  EXPECT_EQ(keepUntil(named, addSeconds(named, 10), 2), milliseconds(8500));
+  EXPECT_EQ(keepUntil(named, addSeconds(named, 10), 10), milliseconds(8900));
+  // Clear only within the named second: nothing of the file may stay.
+  EXPECT_LE(keepUntil(named, addNanos(named, 900000000), 2), Duration::zero());
+  EXPECT_LE(keepUntil(named, addSeconds(named, -5), 2), Duration::zero());
+  // A bad frame rate counts as one frame per second.
+  EXPECT_EQ(keepUntil(named, addSeconds(named, 10), 0), seconds(8));
+}
+
+}  // namespace
+}  // namespace gt

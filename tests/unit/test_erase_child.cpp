@@ -1,0 +1,111 @@
+// Erasing the recordings of a range with real children: the stand-in encoder
+// makes the cut copies, or fails to.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "base/env.h"
+#include "base/files.h"
+#include "fakes.h"
+#include "recorder/cut.h"
+#include "recorder/erase.h"
+
+namespace gt {
+namespace {
+
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+std::string standInEncoder() {
+  std::string path = GT_FAKE_ENCODER;
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    path = "Z:" + path;
+  }
+#endif
+  return path;
+}
+
+class EraseRecordings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"GT_FAKE_ARGS_FILE", "GT_FAKE_STDERR", "GT_FAKE_FLOOD", "GT_FAKE_EXIT", "GT_FAKE_Q",
+                          "GT_FAKE_MKV", "GT_FAKE_DEVICES", "GT_FAKE_HANG"}) {
+      test::setEnv(v, "");
+    }
+  }
+  void TearDown() override { SetUp(); }
+
+  // A recording of user begun `began` before now and last written `ended`
+  // before now, as the folder would hold it.
+  std::string recording(const std::string& user, Duration began, Duration ended) {
+    const Time start = addNanos(now, -began.count());
+    const std::string path = dir.file(user + " " + formatFileStamp(start) + ".mkv");
+    test::writeAll(path, "frames of " + formatClock(start));
+    test::ageFile(path, ended);
+    return path;
+  }
+
+  test::TempDir dir;
+  // The files' times are the machine's: the range is set against its clock.
+  const Time now = systemClock().now();
+};
+
+// The range is the last 15 minutes: what ended before it stays, what began in
+// it goes, what runs into it is cut, and another user's files are not looked at.
+TEST_F(EraseRecordings, ARangeOverSeveralFilesRemovesCutsAndLeaves) {
+  const std::string ended = recording("ana", minutes(40), minutes(25));
+  const std::string spans = recording("ana", minutes(25), minutes(10));
+  const std::string inside = recording("ana", minutes(10), minutes(2));
+  const std::string running = recording("ana", minutes(2), seconds(0));
+  const std::string other = recording("bia", minutes(10), minutes(2));
+  const std::string otherText = test::readAll(other), endedText = test::readAll(ended);
+  test::setEnv("GT_FAKE_MKV", "once");
+  const Time from = addSeconds(now, -15 * 60);
+  const RecordingsErased r =
+      eraseRecordings(systemLauncher(), systemClock(), standInEncoder(), dir.path(), "ana", from, 1);
+  ASSERT_FALSE(r.error) << r.error.message();
+  EXPECT_EQ(r.removed, 2);
+  EXPECT_EQ(r.cut, 1);
+  EXPECT_EQ(test::readAll(ended), endedText);
+  EXPECT_NE(test::readAll(spans).rfind("frames of", 0), 0u) << "the cut copy replaced it";
+  EXPECT_FALSE(fileExists(inside));
+  EXPECT_FALSE(fileExists(running));
+  EXPECT_EQ(test::readAll(other), otherText);
+  EXPECT_FALSE(fileExists(spans + kCutSuffix));
+}
+
+// A recording begun less than the margin before the range keeps nothing.
+TEST_F(EraseRecordings, AFileBegunWithinTheMarginBeforeTheRangeGoesWhole) {
+  const std::string spans = recording("ana", seconds(15 * 60 + 1), seconds(5));
+  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), standInEncoder(), dir.path(), "ana",
+                                             addSeconds(now, -15 * 60), 1);
+  ASSERT_FALSE(r.error) << r.error.message();
+  EXPECT_EQ(r.removed, 1);
+  EXPECT_FALSE(fileExists(spans));
+}
+
+// The cut fails (another program holds the file, say): that file stays as it
+// was and the error names it; the files wholly inside still go.
+TEST_F(EraseRecordings, AFailedCutLeavesThatFileWholeAndSaysWhich) {
+  const std::string spans = recording("ana", minutes(25), minutes(10));
+  const std::string inside = recording("ana", minutes(10), minutes(2));
+  const std::string spansText = test::readAll(spans);
+  test::setEnv("GT_FAKE_STDERR", "Permission denied");
+  test::setEnv("GT_FAKE_EXIT", "1");
+  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), standInEncoder(), dir.path(), "ana",
+                                             addSeconds(now, -15 * 60), 1);
+  ASSERT_TRUE(r.error);
+  EXPECT_NE(r.error.message().find(spans.substr(dir.path().size() + 1)), std::string::npos) << r.error.message();
+  EXPECT_NE(r.error.message().find("Permission denied"), std::string::npos);
+  EXPECT_EQ(test::readAll(spans), spansText);
+  EXPECT_FALSE(fileExists(spans + kCutSuffix));
+  EXPECT_FALSE(fileExists(inside));
+  EXPECT_EQ(r.cut, 0);
+  EXPECT_EQ(r.removed, 1);
+}
+
+}  // namespace
+}  // namespace gt
