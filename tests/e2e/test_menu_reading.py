@@ -1,6 +1,7 @@
 """The harness reads the tray menu off the screen whatever font Wine has:
-pictures of real menus, one drawn with a substitute font (items 17 px high)
-and two with Wine's own (paused and off, the same height)."""
+pictures of real menus (taken by menu_pictures.py), one drawn with a
+substitute font (items 17 px high) and two with Wine's own (paused and off,
+the same height)."""
 
 import os
 import unittest
@@ -19,10 +20,12 @@ class MenuReading(unittest.TestCase):
         cases = [  # picture, state, {item: its middle row}
             ("menu-gravando-dejavu.png", "recording",
              {"Pausar 15 minutos": 36, "Pausar até amanhã às 8h": 70, "Desligar": 88,
-              "Abrir a pasta das gravações": 131, "Ver o relatório de hoje": 148}),
-            ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52, "Ver o relatório de hoje": 109}),
+              "Abrir a pasta das gravações": 131, "Ver o relatório de hoje": 148, "Procurar…": 181,
+              "Apagar…": 199}),
+            ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52, "Ver o relatório de hoje": 109,
+                                                   "Ver a semana": 124}),
             ("menu-desligado-tahoma.png", "off", {"Ligar agora": 36, "Ver o relatório de hoje": 93,
-                                                  "Fechar o Gravador": 108}),
+                                                  "Procurar…": 124, "Fechar o Gravador": 156}),
         ]
         for name, state, middles in cases:
             with self.subTest(name):
