@@ -110,36 +110,58 @@ std::string Eraser::erase(EraseChoice choice) {
   // Recording stops first: no encoder may write what is erased.
   recorder_.HoldForErase(true);
   Error failure;
+  // What the person is told when something stayed; the log gets the error.
+  std::string told;
   if (!recorder_.waitActedOn(kEraseHoldWait)) {
     failure = Error("a gravação não parou a tempo");
+    told = "A gravação não parou a tempo, e nada foi apagado.";
   } else {
     // What was recorded until the encoder stopped belongs to the range.
     range.to = clock_.now();
     const std::string folder = recorder_.folder();
     const std::string ffmpeg = recorder_.ffmpeg();
-    auto result = std::make_shared<Error>();
+    struct outcome {
+      RecordingsErased recordings;
+      Error journals;
+    };
+    auto result = std::make_shared<outcome>();
     const bool done = jobs_.runThere(
         journalsTask_,
         [=, launcher = launcher_, &clock = clock_, user = user_] {
-          Error first;
           if (launcher != nullptr) {
-            RecordingsErased r =
+            result->recordings =
                 eraseRecordings(*launcher, clock, ffmpeg, folder, user, range.from, kSlowestFrameRate);
-            logf("gravações apagadas: {}, cortadas: {}", r.removed, r.cut);
-            first = r.error;
+            logf("gravações apagadas: {}, cortadas: {}", result->recordings.removed, result->recordings.cut);
           }
-          Error journals = eraseJournals(folder, user, range.from, range.to, choice != EraseChoice::Today);
-          if (!first) first = journals;
-          *result = first;
+          result->journals = eraseJournals(folder, user, range.from, range.to, choice != EraseChoice::Today);
         },
         kEraseFilesWait);
-    failure = done ? *result : Error("os arquivos não foram apagados a tempo");
+    if (!done) {
+      failure = Error("os arquivos não foram apagados a tempo");
+      told = "Os arquivos não foram apagados a tempo.";
+    } else {
+      const RecordingsErased& r = result->recordings;
+      failure = r.error ? r.error : result->journals;
+      if (!r.kept.empty()) {
+        told = "Estas gravações não puderam ser apagadas nem cortadas, talvez porque outro programa as esteja "
+               "usando, e ficaram como eram:\n";
+        for (const std::string& name : r.kept) told += "\n" + name;
+        told += "\n\nFeche o programa que as usa e tente de novo.";
+      }
+      if (result->journals) {
+        if (!told.empty()) told += "\n\n";
+        told += "Os diários não puderam ser reescritos: " + result->journals.message();
+      }
+    }
   }
   recorder_.HoldForErase(false);
 
   if (reports_ != nullptr) {
     for (std::string day = today(range.from);; day = addDays(day, 1)) {
-      if (!reports_->remakeIfWritten(day) && !failure) failure = Error("o relatório de " + day + " não foi refeito");
+      if (!reports_->remakeIfWritten(day) && !failure) {
+        failure = Error("o relatório de " + day + " não foi refeito");
+        told = "O relatório de " + dayText(day) + " não pôde ser feito de novo; o antigo foi apagado.";
+      }
       if (day >= today(range.to) || !isDay(day)) break;
     }
   }
@@ -149,7 +171,7 @@ std::string Eraser::erase(EraseChoice choice) {
   }
   logf("apagar {} falhou: de {} a {}: {}", eraseChoiceText(choice), stamp(range.from), stamp(range.to),
        failure.message());
-  return "Não foi possível apagar tudo o que você pediu.\n\n" + failure.message() +
+  return "Não foi possível apagar tudo o que você pediu.\n\n" + told +
          "\n\nNenhum arquivo ficou pela metade: cada um está como era ou como você pediu.";
 }
 

@@ -35,6 +35,7 @@ RecordingsErased eraseRecordings(ProcessLauncher& launcher, Clock& clock, const 
   RecordingsErased out;
   auto fail = [&out](const std::string& name, const Error& e) {
     if (!out.error) out.error = Error(name + ": " + e.message(), e.code());
+    out.kept.push_back(name);
   };
   const std::string prefix = user + " ";
   // The cuts first: a recording that another program holds open is the one

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/error.h"
@@ -30,7 +31,8 @@ std::string eraseChoiceText(EraseChoice choice);
 struct RecordingsErased {
   int removed = 0;  // recordings wholly inside the range
   int cut = 0;      // recordings that began before it and were cut back
-  Error error;      // the first failure; the files it concerns stay whole
+  Error error;      // the first failure, for the log
+  std::vector<std::string> kept;  // the names of the files that stayed whole
 };
 
 // Erases the user's recordings (files "<user> YYYY-MM-DD HH-MM-SS.mkv" in the

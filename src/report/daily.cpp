@@ -111,8 +111,12 @@ void DailyReports::writeTodayAtClose() {
 }
 
 bool DailyReports::remakeIfWritten(const std::string& day) {
-  if (!fileExists(reportPath(folder_, user_, day))) return true;
-  return !write(day, options(Duration::max(), true)).error;
+  const std::string path = reportPath(folder_, user_, day);
+  if (!fileExists(path)) return true;
+  if (!write(day, options(Duration::max(), true)).error) return true;
+  // The old page shows what was erased: none is better than that one.
+  if (Error e = removeFile(path)) logf("não apagou o relatório antigo {}: {}", path, e.message());
+  return false;
 }
 
 void DailyReports::pass() {

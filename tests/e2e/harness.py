@@ -236,12 +236,15 @@ VISIBILITY = {  # state: (pause items, "Ligar agora", "Desligar", "Fechar o Grav
 Menu = collections.namedtuple("Menu", "box state items")  # items: {text: (x, y) to click}
 
 
-def menu_layout(state):
+# The items after the second separator, before "Fechar o Gravador".
+TAIL = ["Gravar o microfone", "Abrir a pasta das gravações", "Ver o relatório de hoje", "Ver a semana", "Procurar…",
+        "Apagar…"]
+
+
+def menu_layout(state, tail=TAIL):
     pause, turn_on, turn_off, quit_ = VISIBILITY[state]
     items = ["status", None] + (PAUSES if pause else []) + (["Ligar agora"] if turn_on else [])
-    items += (["Desligar"] if turn_off else []) + [None, "Gravar o microfone", "Abrir a pasta das gravações",
-                                                   "Ver o relatório de hoje", "Ver a semana", "Procurar…",
-                                                   "Apagar…"]
+    items += (["Desligar"] if turn_off else []) + [None] + tail
     return items + (["Fechar o Gravador"] if quit_ else [])
 
 

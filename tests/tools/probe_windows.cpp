@@ -76,6 +76,15 @@ BOOL CALLBACK findMenu(HWND h, LPARAM p) {
   return TRUE;
 }
 
+BOOL CALLBACK printMenu(HWND h, LPARAM) {
+  if (IsWindowVisible(h) && className(h) == "#32768") {
+    RECT box{};
+    GetWindowRect(h, &box);
+    std::printf("menu\t%ld\t%ld\t%ld\t%ld\n", box.left, box.top, box.right, box.bottom);
+  }
+  return TRUE;
+}
+
 int listMenu() {
   HWND window = nullptr;
   EnumWindows(findMenu, reinterpret_cast<LPARAM>(&window));
@@ -113,6 +122,25 @@ int wmain(int, wchar_t**) {
   if (argv != nullptr && argc == 2 && gt::win::narrow(argv[1]) == "menu") {
     LocalFree(argv);
     return listMenu();
+  }
+  if (argv != nullptr && argc == 2 && gt::win::narrow(argv[1]) == "menus") {
+    // Every open menu's rectangle: a menu and its open submenus.
+    LocalFree(argv);
+    EnumWindows(printMenu, 0);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (argv != nullptr && argc == 4 && gt::win::narrow(argv[1]) == "hold") {
+    // Holds the file open with no sharing, as a program that has it open
+    // for itself does, for the seconds given.
+    const gt::win::ScopedHandle file(CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const DWORD ms = static_cast<DWORD>(_wtoi(argv[3])) * 1000;
+    LocalFree(argv);
+    if (!file.valid()) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(ms);
+    return 0;
   }
   if (argv == nullptr || argc < 3) return 2;
   const std::string verb = gt::win::narrow(argv[1]);
