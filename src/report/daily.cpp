@@ -6,6 +6,7 @@
 #include "disk/chores.h"
 #include "base/task.h"
 #include "report/index.h"
+#include "report/remake.h"
 
 namespace gt::report {
 
@@ -111,9 +112,15 @@ void DailyReports::writeTodayAtClose() {
 }
 
 bool DailyReports::remakeIfWritten(const std::string& day) {
+  // The pages made from the journals that may still show what was erased.
+  bool pages;
+  {
+    std::lock_guard<std::mutex> lock(writing_);
+    pages = remakeDayPages(folder_, user_, day, clock_);
+  }
   const std::string path = reportPath(folder_, user_, day);
-  if (!fileExists(path)) return true;
-  if (!write(day, options(Duration::max(), true)).error) return true;
+  if (!fileExists(path)) return pages;
+  if (!write(day, options(Duration::max(), true)).error) return pages;
   // The old page shows what was erased: none is better than that one.
   if (Error e = removeFile(path)) logf("não apagou o relatório antigo {}: {}", path, e.message());
   return false;

@@ -42,7 +42,8 @@ class DailyReports {
   void writeTodayAtClose();
   // After an erase: the day's report made again, on the calling task, when
   // one was written before; true when there was none or it was made. One
-  // that cannot be made again is removed, as it shows what was erased.
+  // that cannot be made again is removed, as it shows what was erased. The
+  // other pages and exports made from the day go the same way (remake.h).
   bool remakeIfWritten(const std::string& day);
   // One pass of the midnight watch: when the day has changed since the
   // previous pass, that day's report, once, made on a task of its own (the

@@ -5,7 +5,10 @@
 #include "base/files.h"
 #include "fakes.h"
 #include "report/index.h"
+#include "report/export.h"
 #include "report/pages.h"
+#include "report/remake.h"
+#include "report/search.h"
 #include "report/week.h"
 #include "report/weeks.h"
 
@@ -181,6 +184,27 @@ TEST_F(DayPages, TheWeekPageSideBySide) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_TRUE(fileExists(file("Zé 2026-01-01 relatório.html")));
   EXPECT_FALSE(fileExists(file("Zé 2026-01-02 relatório.html")));
+}
+
+TEST_F(DayPages, AfterAnEraseThePagesOfTheDayShowItNoMore) {
+  days();
+  ASSERT_FALSE(writeWeek(dir.path(), "Zé", isoWeek("2025-12-31"), clock).error);
+  ASSERT_FALSE(writeIndex(dir.path(), "Zé", clock).error);
+  ASSERT_FALSE(writeSearch(dir.path(), "Zé", "planilha", clock).error);
+  ASSERT_FALSE(writeExport(dir.path(), "Zé", "2025-12-01", "2025-12-31", clock.now()).error);
+  ASSERT_FALSE(writeExport(dir.path(), "Zé", "2025-12-01", "2025-12-30", clock.now()).error);
+  const std::string untouched = readAll(file("Zé 2025-12-01 a 2025-12-30 atividade.csv"));
+  ASSERT_NE(readAll(file("Zé 2025-12-01 a 2025-12-31 atividade.csv")).find("planilha"), std::string::npos);
+  // The erase took the spreadsheet's ten minutes out of the journal.
+  writeAll(file("Zé 2025-12-31 atividade.txt"), "09:10:00\tchrome\tnotícias\n09:12:00\t(app fechado)\n");
+  EXPECT_TRUE(remakeDayPages(dir.path(), "Zé", "2025-12-31", clock));
+  EXPECT_FALSE(fileExists(file("Zé procura.html")));
+  EXPECT_EQ(readAll(file("Zé 2026-S01 semana.html")).find("EXCEL"), std::string::npos);
+  EXPECT_EQ(readAll(file("Zé relatórios.html")).find("EXCEL"), std::string::npos);
+  const std::string csv = readAll(file("Zé 2025-12-01 a 2025-12-31 atividade.csv"));
+  EXPECT_EQ(csv.find("planilha"), std::string::npos);
+  EXPECT_NE(csv.find("31/12/2025;09:10:00;09:12:00;120;gravando;chrome;notícias"), std::string::npos);
+  EXPECT_EQ(readAll(file("Zé 2025-12-01 a 2025-12-30 atividade.csv")), untouched);
 }
 
 TEST_F(DayPages, TheWeekGoneByOnTheFirstPassOfANewWeek) {
