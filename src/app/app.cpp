@@ -189,6 +189,7 @@ void App::startTrayAndLoop() {
 
 void App::closeApp(const std::string& reason, Duration limit) {
   std::call_once(closed_, [&] {
+    const Duration start = clock_.monotonic();
     // The encoder is told first, so that it finishes its file while the rest
     // of the close goes on.
     if (recorder_) recorder_->StopLoop(limit);
@@ -197,8 +198,10 @@ void App::closeApp(const std::string& reason, Duration limit) {
     if (activityTask_ != nullptr) activityTask_->stop();
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown(limit);
-    // After the encoder has finished its file.
-    if (reports_) reports_->writeTodayAtClose();
+    // After the encoder has finished its file, in what is left of the limit.
+    if (reports_) {
+      reports_->writeTodayAtClose(limit == Duration::max() ? limit : limit - (clock_.monotonic() - start));
+    }
   });
 }
 

@@ -38,7 +38,9 @@ bool isNotFound(const Error& e);
 // Replaces the whole content of path through path + ".novo" and a rename. A
 // reader of path sees either the whole old content or the whole new one. When
 // writing or flushing fails the temporary file is removed; when only the
-// rename fails it stays, and the next write empties and reuses it.
+// rename fails it stays, and the next write removes it first. The temporary
+// file is always made new, so a link or another file at its name is never
+// written through.
 Error writeFileAtomic(const std::string& path, const std::string& bytes);
 
 // Appends line + "\n" with a single write to a file opened and closed for it.
@@ -68,15 +70,16 @@ bool isRecordingName(const std::string& name);
 // long name counts: on Windows the pattern also matches 8.3 short names, and
 // "aula.mkvx" or "x.mkv.part" may have one that ends in ".MKV". Sizes and
 // times are read by path: a listing can lag behind a file being written.
-// Files whose status cannot be read are left out.
+// Files whose status cannot be read are left out, and so are links: only
+// plain files count, and a link is never followed.
 std::vector<FileEntry> listRecordings(const std::string& folder);
 
 // The newest modification time among the folder's recordings, or the zero
 // time when there is none.
 Time lastWrite(const std::string& folder);
 
-// The names of the plain files directly in the folder; nothing when the
-// folder is missing or cannot be read.
+// The names of the plain files directly in the folder, without following
+// links; nothing when the folder is missing or cannot be read.
 std::vector<std::string> listFileNames(const std::string& folder);
 
 // The folder for this user's short-lived files (GetTempPath on Windows,

@@ -106,7 +106,14 @@ Error readFileTail(const std::string& path, size_t max, std::string& out) {
 
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   const std::string tmp = path + ".novo";
-  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A leftover of an earlier write goes first; unlink removes a link itself,
+  // never what it points at. The file is then made new: whatever stands at
+  // the name by then (planted meanwhile, or a folder) makes the write fail
+  // rather than go through it.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
+    return sysError("apagar", tmp, errno);
+  }
+  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return sysError("criar", tmp, errno);
   if (Error e = writeAll(fd, bytes)) {
     ::close(fd);
@@ -194,8 +201,9 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
     FileEntry entry;
     entry.name = name;
     entry.path = joinPath(folder, name);
+    // The entry itself: a link is not followed, and only a plain file is one.
     struct stat st {};
-    if (stat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (lstat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     entry.size = static_cast<int64_t>(st.st_size);
     entry.modified = localTime(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
     found.push_back(std::move(entry));
@@ -211,7 +219,7 @@ std::vector<std::string> listFileNames(const std::string& folder) {
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
     struct stat st {};
-    if (stat(joinPath(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (lstat(joinPath(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     found.push_back(name);
   }
   closedir(dir);

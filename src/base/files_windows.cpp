@@ -111,9 +111,19 @@ Error readFileTail(const std::string& path, size_t max, std::string& out) {
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   const std::string tmp = path + ".novo";
   const std::wstring wtmp = wide(tmp);
+  // A leftover of an earlier write goes first; DeleteFileW removes a link
+  // itself, never what it points at. The file is then made new: whatever
+  // stands at the name by then (planted meanwhile, or a folder) makes the
+  // write fail rather than go through it.
+  if (!DeleteFileW(wtmp.c_str())) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_ACCESS_DENIED) {
+      return lastError("apagar " + tmp, code);
+    }
+  }
   {
-    ScopedHandle h(CreateFileW(wtmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle h(CreateFileW(wtmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.valid()) return lastError("criar " + tmp);
     if (Error e = writeAll(h.get(), bytes, tmp)) {
       h.reset();
@@ -208,14 +218,17 @@ std::vector<FileEntry> listRecordings(const std::string& folder) {
   FindOwner find{FindFirstFileW(wide(joinPath(folder, "*.mkv")).c_str(), &data)};
   if (find.h == INVALID_HANDLE_VALUE) return found;  // no recording, or no folder
   do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    // Plain files only: a link (a reparse point) is not followed.
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     FileEntry entry;
     entry.name = win::narrow(data.cFileName);
     if (!isRecordingName(entry.name)) continue;  // matched by its short name only
     entry.path = joinPath(folder, entry.name);
     // The listing's own size and time are those of the writer's last close.
+    // These are the entry's own (a link's, were it one by now).
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(wide(entry.path).c_str(), GetFileExInfoStandard, &attributes)) continue;
+    if (attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     entry.size = static_cast<int64_t>((static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) |
                                       attributes.nFileSizeLow);
     entry.modified = fromFileTime(attributes.ftLastWriteTime);
@@ -230,7 +243,7 @@ std::vector<std::string> listFileNames(const std::string& folder) {
   FindOwner find{FindFirstFileW(wide(joinPath(folder, "*")).c_str(), &data)};
   if (find.h == INVALID_HANDLE_VALUE) return found;
   do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     found.push_back(win::narrow(data.cFileName));
   } while (FindNextFileW(find.h, &data));
   return found;

@@ -15,6 +15,9 @@ namespace {
 // At close the program is expected to end within seconds (log-off, an
 // update): pictures not made by then get a placeholder.
 constexpr Duration kCloseBudget = std::chrono::seconds(3);
+// After the pictures: the page drawn and written; of which its writing.
+constexpr Duration kPageTime = std::chrono::seconds(1);
+constexpr Duration kWriteTime = std::chrono::milliseconds(500);
 constexpr Duration kWatchPeriod = std::chrono::minutes(1);
 
 }  // namespace
@@ -28,7 +31,7 @@ DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::string folder, s
       watchedDay_(today(clock.now())) {}
 
 DailyReports::~DailyReports() {
-  hurry_ = true;
+  hurry_.set();
   if (writer_.joinable()) writer_.join();  // gives up its pictures and ends soon
   if (!shower_.joinable()) return;
   bool inBox;
@@ -55,17 +58,39 @@ ReportOptions DailyReports::options(Duration budget, bool hurried) {
   return o;
 }
 
+bool DailyReports::takeTurn(Duration limit) {
+  std::unique_lock<std::mutex> lock(turnMu_);
+  if (limit == Duration::max()) {
+    turnCv_.wait(lock, [this] { return !busy_; });
+  } else if (!clock_.waitFor(lock, turnCv_, limit, [this] { return !busy_; })) {
+    return false;
+  }
+  busy_ = true;
+  return true;
+}
+
+void DailyReports::endTurn() {
+  {
+    std::lock_guard<std::mutex> lock(turnMu_);
+    busy_ = false;
+  }
+  turnCv_.notify_all();
+}
+
 Written DailyReports::write(const std::string& day, const ReportOptions& options) {
-  std::lock_guard<std::mutex> lock(writing_);
   Written w = writeReport(folder_, user_, day, clock_, options);
   if (w.error) {
     logf("não escreveu o relatório {}: {}", w.path, w.error.message());
   } else {
     logf("relatório escrito: {}", w.path);
   }
-  // The index with it; at close without the reports of other days.
-  const Written index = writeIndex(folder_, user_, clock_, &summaries_, hurry_ ? 0 : 31);
-  if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
+  // The index with it. At close only from the days already summed up, in
+  // the time left, and without the reports of other days.
+  const bool hurried = hurry_.isSet();
+  if (!hurried || (!summaries_.empty() && clock_.monotonic() < hurry_.writeBy())) {
+    const Written index = writeIndex(folder_, user_, clock_, &summaries_, hurried ? 0 : 31);
+    if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
+  }
   return w;
 }
 
@@ -77,7 +102,14 @@ void DailyReports::showToday() {
   if (shower_.joinable()) shower_.join();  // the previous one has ended
   logLine("fazendo o relatório de hoje");
   shower_ = std::thread([this, shown = shown_, &desktop = desktop_] {
+    takeTurn(Duration::max());
     const Written w = write(today(clock_.now()), options(Duration::max(), true));
+    endTurn();
+    if (hurry_.isSet()) {
+      // Cut short by the close: the program ends, and opens nothing now.
+      shown->busy = false;
+      return;
+    }
     std::string failure;
     if (w.error) {
       failure = "Não foi possível fazer o relatório de hoje.\n\n" + w.error.message();
@@ -106,21 +138,43 @@ void DailyReports::showToday() {
   });
 }
 
-void DailyReports::writeTodayAtClose() {
-  hurry_ = true;  // a report being made gives up its pictures and ends soon
-  write(today(clock_.now()), options(kCloseBudget, false));
+void DailyReports::writeTodayAtClose(Duration limit) {
+  const Duration start = clock_.monotonic();
+  const Duration end = start + std::min(limit, kCloseBudget + kPageTime);
+  const Duration writeBy = end - kWriteTime;
+  // A report being made gives up its pictures now, and its page when it
+  // could not be written in time.
+  hurry_.set(writeBy);
+  if (clock_.monotonic() > writeBy) {
+    logLine("sem tempo para o relatório ao fechar");
+    return;
+  }
+  if (!takeTurn(end - clock_.monotonic())) {
+    logLine("sem tempo para o relatório ao fechar: o relatório anterior não terminou");
+    return;
+  }
+  const Duration now = clock_.monotonic();
+  if (now > writeBy) {
+    logLine("sem tempo para o relatório ao fechar");
+  } else {
+    ReportOptions o = options(std::max(Duration::zero(), std::min(kCloseBudget, end - kPageTime - now)), false);
+    o.writeBy = writeBy;
+    write(today(clock_.now()), o);
+  }
+  endTurn();
 }
 
 bool DailyReports::remakeIfWritten(const std::string& day) {
   // The pages made from the journals that may still show what was erased.
-  bool pages;
-  {
-    std::lock_guard<std::mutex> lock(writing_);
-    pages = remakeDayPages(folder_, user_, day, clock_);
-  }
+  takeTurn(Duration::max());
+  const bool pages = remakeDayPages(folder_, user_, day, clock_);
+  endTurn();
   const std::string path = reportPath(folder_, user_, day);
   if (!fileExists(path)) return pages;
-  if (!write(day, options(Duration::max(), true)).error) return pages;
+  takeTurn(Duration::max());
+  const bool made = !write(day, options(Duration::max(), true)).error;
+  endTurn();
+  if (made) return pages;
   // The old page shows what was erased: none is better than that one.
   if (Error e = removeFile(path)) logf("não apagou o relatório antigo {}: {}", path, e.message());
   return false;
@@ -133,7 +187,11 @@ void DailyReports::pass() {
   watchedDay_ = day;
   logf("fazendo o relatório de {}", finished);
   if (writer_.joinable()) writer_.join();  // yesterday's: long done
-  writer_ = std::thread([this, finished] { write(finished, options(Duration::max(), true)); });
+  writer_ = std::thread([this, finished] {
+    takeTurn(Duration::max());
+    write(finished, options(Duration::max(), true));
+    endTurn();
+  });
 }
 
 void DailyReports::keep(Chores& chores) {

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/clock.h"
+#include "report/frames.h"
 #include "report/overview.h"
 #include "report/report.h"
 
@@ -20,8 +22,6 @@ class Chores;
 }  // namespace gt
 
 namespace gt::report {
-
-class FrameGrabber;
 
 class DailyReports {
  public:
@@ -38,8 +38,11 @@ class DailyReports {
   // shown in a message box. A click while one is being made is not queued.
   void showToday();
   // At close: today's report, with new pictures only for a short while; a
-  // report being made meanwhile gives up its pictures.
-  void writeTodayAtClose();
+  // report being made meanwhile gives up its pictures at once. It all ends
+  // within limit (the time the system leaves the process) and a few seconds
+  // in any case; a report that would not be written in time is not begun,
+  // and the earlier page, if any, stays.
+  void writeTodayAtClose(Duration limit = Duration::max());
   // After an erase: the day's report made again, on the calling task, when
   // one was written before; true when there was none or it was made. One
   // that cannot be made again is removed, as it shows what was erased. The
@@ -60,6 +63,10 @@ class DailyReports {
  private:
   Written write(const std::string& day, const ReportOptions& options);
   ReportOptions options(Duration budget, bool hurried);
+  // Waits for the report being made to end, for up to limit (none: for as
+  // long as it takes), and takes the turn; false when the time ran out.
+  bool takeTurn(Duration limit);
+  void endTurn();
 
   // Shared with the tray's task, which may outlive this object (see the
   // destructor).
@@ -77,8 +84,11 @@ class DailyReports {
   FrameGrabber* const frames_;
   PictureCache cache_;
   SummaryCache summaries_;  // the days of the index
-  std::mutex writing_;  // one report at a time
-  std::atomic<bool> hurry_{false};
+  // One report at a time: the one whose turn it is.
+  std::mutex turnMu_;
+  std::condition_variable turnCv_;
+  bool busy_ = false;
+  Hurry hurry_;
   std::string watchedDay_;  // the midnight watch's own
   std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
   std::thread shower_;

@@ -57,6 +57,10 @@ struct DayJournals {
 
   // Lines that matched none of their journal's forms.
   uint64_t skippedActivity = 0, skippedInput = 0, skippedSummary = 0;
+  // Activity lines in form whose time reads before the line's before them:
+  // the clock went back (the hour repeated at the end of daylight saving, a
+  // time sync). They are not drawn, but they are no fault of the journal.
+  uint64_t earlierActivity = 0;
 };
 
 }  // namespace gt::report

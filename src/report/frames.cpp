@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -18,6 +19,12 @@ namespace {
 
 // A first frame of any size the encoder writes fits well within this.
 constexpr size_t kMaxPicture = 8 * 1024 * 1024;
+
+// What comes before each input: its container, so that the encoder does not
+// guess one from the bytes, and local files only.
+void addInput(std::vector<std::string>& args, const std::string& path) {
+  args.insert(args.end(), {"-protocol_whitelist", "file", "-f", "matroska", "-i", path});
+}
 
 uint32_t be16(std::string_view b, size_t at) {
   return (static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 8) | static_cast<unsigned char>(b[at + 1]);
@@ -56,15 +63,57 @@ bool jpegSize(std::string_view jpeg, int& width, int& height) {
   return false;
 }
 
+void Hurry::set(Duration writeBy) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    set_ = true;
+    if (writeBy < writeBy_.load()) writeBy_ = writeBy;
+  }
+  cv_.notify_all();
+}
+
+bool Hurry::waitFor(Clock& clock, Duration d, const std::function<bool()>& ready) {
+  std::unique_lock<std::mutex> lock(mu_);
+  clock.waitFor(lock, cv_, d, [&] { return ready() || set_.load(); });
+  return ready();
+}
+
+void Hurry::change(const std::function<void()>& what) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    what();
+  }
+  cv_.notify_all();
+}
+
 EncoderFrames::EncoderFrames(std::string encoder, ProcessLauncher& launcher, Clock& clock, Duration limit)
     : encoder_(std::move(encoder)), launcher_(launcher), clock_(clock), limit_(limit) {}
 
-Error EncoderFrames::run(const std::vector<std::string>& args, Duration limit, std::string* output) {
+bool EncoderFrames::stopNow(const FrameStop& stop) {
+  if (stop.hurry != nullptr && stop.hurry->isSet()) return true;
+  return stop.deadline != Duration::max() && clock_.monotonic() >= stop.deadline;
+}
+
+Error EncoderFrames::run(const std::vector<std::string>& args, Duration limit, const FrameStop& stop,
+                         std::string* output, bool& stopped) {
+  stopped = false;
+  if (stopNow(stop)) {
+    stopped = true;
+    return Error("sem tempo para a imagem");
+  }
+  // The run ends at its own limit or at the stop, whichever comes first.
+  Duration wait = limit;
+  bool waitIsStop = false;
+  if (stop.deadline != Duration::max() && stop.deadline - clock_.monotonic() < wait) {
+    wait = stop.deadline - clock_.monotonic();
+    waitIsStop = true;
+  }
   std::mutex mu;
   std::string out;
   bool tooLarge = false;
   ProcessIO io;
   io.combineOutput = output != nullptr;
+  io.inJob = true;
   io.onOutput = [&](std::string_view bytes) {
     std::lock_guard<std::mutex> lock(mu);
     if (tooLarge || out.size() + bytes.size() > kMaxPicture) {
@@ -76,26 +125,27 @@ Error EncoderFrames::run(const std::vector<std::string>& args, Duration limit, s
   std::unique_ptr<ChildProcess> child;
   if (Error e = launcher_.start(hideWindow(Command{encoder_, args}), io, child)) return e;
 
-  std::mutex doneMu;
-  std::condition_variable doneCv;
+  // Without a hurry of the caller's, one of its own to wait on.
+  Hurry own;
+  Hurry& hurry = stop.hurry != nullptr ? *stop.hurry : own;
   bool done = false;
   bool killed = false;
   std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(doneMu);
-    if (!clock_.waitFor(lock, doneCv, limit, [&] { return done; })) {
+    if (hurry.waitFor(clock_, wait, [&] { return done; })) return;
+    // Only this task writes these, and only before the join below.
+    if (hurry.isSet() || waitIsStop) {
+      stopped = true;
+    } else {
       killed = true;
-      child->kill();
     }
+    child->kill();
   });
   const int status = child->wait();
-  {
-    std::lock_guard<std::mutex> lock(doneMu);
-    done = true;
-  }
-  doneCv.notify_all();
+  hurry.change([&] { done = true; });
   watchdog.join();
 
   std::lock_guard<std::mutex> lock(mu);
+  if (stopped) return Error("sem tempo para a imagem");
   if (killed) return Error("o codificador passou do tempo e foi parado");
   if (status != 0) return Error("exit status " + std::to_string(status));
   if (tooLarge) return Error("o codificador deu uma imagem grande demais");
@@ -103,22 +153,23 @@ Error EncoderFrames::run(const std::vector<std::string>& args, Duration limit, s
   return {};
 }
 
-FrameResult EncoderFrames::one(const FrameRequest& request) {
+FrameResult EncoderFrames::one(const FrameRequest& request, const FrameStop& stop) {
   // The picture is the only output: the encoder says nothing else, and its
   // exit status tells whether the file could be read.
   FrameResult result;
   std::string out;
-  result.error = run({"-hide_banner", "-loglevel", "quiet", "-nostdin", "-i", request.recording, "-map", "0:v:0",
-                      "-frames:v", "1", "-vf", "scale=" + std::to_string(request.width) + ":-2", "-c:v", "mjpeg",
-                      "-q:v", "5", "-f", "image2pipe", "pipe:1"},
-                     limit_, &out);
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "quiet", "-nostdin"};
+  addInput(args, request.recording);
+  args.insert(args.end(), {"-map", "0:v:0", "-frames:v", "1", "-vf", "scale=" + std::to_string(request.width) + ":-2",
+                           "-c:v", "mjpeg", "-q:v", "5", "-f", "image2pipe", "pipe:1"});
+  result.error = run(args, limit_, stop, &out, result.stopped);
   int w = 0, h = 0;
   if (!result.error && !jpegSize(out, w, h)) result.error = Error("o codificador não deu uma imagem JPEG");
   if (!result.error) result.jpeg = std::move(out);
   return result;
 }
 
-std::vector<FrameResult> EncoderFrames::firstFrames(const std::vector<FrameRequest>& requests) {
+std::vector<FrameResult> EncoderFrames::firstFrames(const std::vector<FrameRequest>& requests, const FrameStop& stop) {
   std::vector<FrameResult> results(requests.size());
   std::vector<bool> made(requests.size(), false);
   if (requests.size() > 1) {
@@ -129,20 +180,20 @@ std::vector<FrameResult> EncoderFrames::firstFrames(const std::vector<FrameReque
     const uint64_t serial = runs++;
     std::vector<std::string> args = {"-hide_banner", "-loglevel", "quiet", "-nostdin"};
     std::vector<std::string> files;
-    for (const FrameRequest& r : requests) {
-      args.insert(args.end(), {"-i", r.recording});
-    }
+    for (const FrameRequest& r : requests) addInput(args, r.recording);
     for (size_t k = 0; k < requests.size(); ++k) {
       files.push_back(joinPath(tempFolder(), fmt::format("gravador-tavu-quadro-{:016x}-{}-{}.jpg", process, serial, k)));
       args.insert(args.end(), {"-map", std::to_string(k) + ":v:0", "-frames:v", "1", "-vf",
                                "scale=" + std::to_string(requests[k].width) + ":-2", "-c:v", "mjpeg", "-q:v", "5",
                                "-f", "image2", "-update", "1", "-y", files.back()});
     }
-    const Error e = run(args, limit_ * 2, nullptr);
+    bool stopped = false;
+    const Error e = run(args, limit_ * 2, stop, nullptr, stopped);
     for (size_t k = 0; k < files.size(); ++k) {
       std::string jpeg;
       int w = 0, h = 0;
-      if (!e && !readFile(files[k], jpeg) && jpegSize(jpeg, w, h)) {
+      const std::optional<uint64_t> size = fileSize(files[k]);
+      if (!e && size && *size <= kMaxPicture && !readFile(files[k], jpeg) && jpegSize(jpeg, w, h)) {
         results[k].jpeg = std::move(jpeg);
         made[k] = true;
       }
@@ -150,7 +201,12 @@ std::vector<FrameResult> EncoderFrames::firstFrames(const std::vector<FrameReque
     }
   }
   for (size_t k = 0; k < requests.size(); ++k) {
-    if (!made[k]) results[k] = one(requests[k]);
+    if (made[k]) continue;
+    if (stopNow(stop)) {
+      results[k] = FrameResult{"", Error("sem tempo para a imagem"), true};
+    } else {
+      results[k] = one(requests[k], stop);
+    }
   }
   return results;
 }

@@ -22,6 +22,7 @@ constexpr size_t kMaxReasons = 2000;
 constexpr size_t kProgramChars = 80;
 constexpr size_t kTitleChars = 160;
 constexpr size_t kReasonChars = 160;
+constexpr int kHalfDayTenths = 12 * 3600 * 10;
 
 const char* const kCategoryTexts[kCategories] = {
     "gravando", "pausado", "desligado", "sem uso", "parado por outro motivo", "app fechado ou computador desligado"};
@@ -119,7 +120,10 @@ void splitLines(std::string_view bytes, const std::function<void(std::string_vie
 const char* categoryText(Category c) { return kCategoryTexts[static_cast<int>(c)]; }
 
 std::optional<ActivityLine> parseActivityLine(std::string_view line) {
-  if (!plainText(line)) return std::nullopt;
+  // Journals of earlier versions hold window titles with control characters
+  // (only tabs and line breaks became spaces then): their time is theirs, and
+  // the page shows such characters as replacements.
+  if (!isValidUtf8(line)) return std::nullopt;
   std::string_view f[3];
   size_t n = 0;
   if (!splitTabs(line, f, 3, n) || n < 2) return std::nullopt;
@@ -312,8 +316,12 @@ void ActivityReader::carryOver(std::string_view previousTail) {
 
 void ActivityReader::line(std::string_view text) {
   const auto l = parseActivityLine(text);
-  if (!l || (haveLine_ && l->second < last_)) {
+  if (!l) {
     skip();
+    return;
+  }
+  if (haveLine_ && l->second < last_) {
+    ++day_.earlierActivity;
     return;
   }
   if (open_) {
@@ -361,8 +369,15 @@ void InputReader::line(std::string_view text) {
   const int second = l->tenth / 10;
   if (l->kind == InputLine::Kind::Typing) {
     // A period that began before midnight and ended after it is filed under
-    // its start: it ends at midnight here.
-    const int until = l->untilTenth < l->tenth ? kDaySeconds : l->untilTenth / 10 + 1;
+    // its start: it ends at midnight here. Its end then reads early in the
+    // day and its start late, more than 12 h apart. Any other end before the
+    // start is the clock stepping back meanwhile (a time sync after a
+    // resume, a change of the clock, the end of daylight saving): the period
+    // ends at its start.
+    int until = l->untilTenth / 10 + 1;
+    if (l->untilTenth < l->tenth) {
+      until = l->tenth - l->untilTenth > kHalfDayTenths ? kDaySeconds : second + 1;
+    }
     const int last = std::min(until, end_);
     if (second < last) {
       typingEdges_[static_cast<size_t>(second)] += 1;

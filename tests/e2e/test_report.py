@@ -148,6 +148,33 @@ class DailyReport(ProgramTest):
         self.assertIn("notepad", final.rows)
         self.shoot(self.report_path(today))
 
+    def test_a_playlist_named_as_a_recording_gets_its_placeholder(self):
+        """The bundled encoder reads each recording as Matroska from a local
+        file only: a playlist named *.mkv that names a private video is not
+        followed, so that video's frame never reaches the page; a real
+        recording beside it still gets its picture."""
+        day = "2026-03-03"
+        folder = os.path.join(self.root, "gravações copiadas")
+        os.makedirs(folder)
+        private = os.path.join(self.root, "privado.ts")
+        for args in (["-f", "lavfi", "-i", "testsrc=size=320x180:rate=5", "-t", "1", "-c:v", "mpeg4",
+                      os.path.join(folder, f"{self.app.user} {day} 09-10-00.mkv")],
+                     ["-f", "lavfi", "-i", "color=c=red:size=320x180:rate=5", "-t", "1", "-c:v", "mpeg2video",
+                      "-f", "mpegts", private]):
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=60)
+        with open(os.path.join(folder, f"{self.app.user} {day} 09-00-00.mkv"), "w", encoding="utf-8") as f:
+            f.write("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                    f"#EXTINF:1.0,\n{windows_path(private)}\n#EXT-X-ENDLIST\n")
+        with open(os.path.join(folder, f"{self.app.user} {day} atividade.txt"), "w", encoding="utf-8") as f:
+            f.write("09:00:00\tnotepad\tA\n09:20:00\t(app fechado)\n")
+        self.assertEqual(self.app.run("--relatorio", day, windows_path(folder), timeout=120), 0,
+                         self.app.log_messages()[-5:])
+        page = Page(read(os.path.join(folder, f"{self.app.user} {day} relatório.html")))
+        pictures = [a["src"] for t, a in page.tags if t == "img"]
+        self.assertEqual(len(pictures), 1, self.app.log_messages()[-5:])
+        self.assertTrue(pictures[0].startswith("data:image/jpeg;base64,/9j/"))
+        self.assertIn("Não foi possível ler esta gravação", page.plain)
+
     def check_page(self, page, today, typing_from, typing_to):
         journal = [line.split("\t") for line in self.app.journal("cliques e teclado.txt").splitlines()]
         left = sum(1 for p in journal if p[1] == "clique")

@@ -10,12 +10,16 @@
 // the lines left out are exactly those counted as skipped; bytes handed in
 // pieces split into the same lines as bytes handed at once; what a day holds
 // stays within its bounds (nothing at or after the end, cells that name a
-// known window or reason, clicks counted once per bin and place).
+// known window or reason, clicks counted once per bin and place); and every
+// line the activity journal's writer makes of a window, whatever its program
+// and title (the whole input, cut at its first tab), reads back as one line
+// of that window.
 #include <fmt/format.h>
 
 #include <numeric>
 
 #include "fuzz_support.h"
+#include "journals/activity.h"
 #include "report/readback.h"
 #include "base/times.h"
 
@@ -143,10 +147,24 @@ void checkBounds(const DayJournals& day, int end) {
   for (const int64_t m : day.minutes) FUZZ_CHECK(m >= 0);
 }
 
+// The writer's line of a window with this program and title, at second,
+// read back: one line, of that window, at that time.
+void checkWindowLine(const std::string& program, const std::string& title, int second) {
+  const std::string text = windowText(program, title);
+  const Split split = splitInPieces(activityLine(at(second * 10), text) + "\n", 0);
+  FUZZ_CHECK(split.lines.size() == 1 && !split.overlong[0]);
+  const auto l = parseActivityLine(split.lines[0]);
+  FUZZ_CHECK(l && l->kind == ActivityLine::Kind::Window && l->second == second);
+  FUZZ_CHECK(std::string(l->program) + "\t" + std::string(l->title) == text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = fuzz::bytesOf(data, size);
+  const size_t tab = bytes.find('\t');
+  checkWindowLine(bytes.substr(0, tab), tab == std::string::npos ? "" : bytes.substr(tab + 1),
+                  static_cast<int>(size % kDaySeconds));
   std::vector<std::string_view> parts;
   std::string_view rest = bytes;
   for (int i = 0; i < 4; ++i) {
@@ -192,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader skips what does not read, and lines out of order, which stay
   // out of order when written again.
   FUZZ_CHECK(day.skippedActivity == again.skippedActivity + activityLeftOut);
+  FUZZ_CHECK(day.earlierActivity == again.earlierActivity);
   FUZZ_CHECK(day.skippedInput == inputLeftOut && again.skippedInput == 0);
   FUZZ_CHECK(again.skippedSummary == 0);
   return 0;

@@ -20,6 +20,8 @@
 //   GT_FAKE_CRASH      "1": crash (an invalid memory access) once started, after
 //                      the lines above and the first write of GT_FAKE_MKV
 //   GT_FAKE_LIFE       seconds after which it ends in any case (60 when unset)
+//   GT_FAKE_JOB_FILE   (Windows) append "1" to this file when this process
+//                      runs in a job object, "0" when not, once started
 //   GT_FAKE_PLAN       a file of one line per recording run: the run takes
 //                      the next line, whose NAME=VALUE pairs, separated by
 //                      tabs, stand in for the variables above; runs after the
@@ -228,6 +230,13 @@ int main(int argc, char** argv) {
   bool listing = false;
   for (const std::string& a : args) listing = listing || a == "-list_devices";
   readPlannedRun(!listing);
+#ifdef _WIN32
+  if (const std::string file = env("GT_FAKE_JOB_FILE"); !file.empty()) {
+    BOOL inJob = FALSE;
+    IsProcessInJob(GetCurrentProcess(), nullptr, &inJob);
+    appendTo(file, inJob ? "1" : "0");
+  }
+#endif
   if (listing) {
     const std::string devices = env("GT_FAKE_DEVICES");
     printErr(devices.empty() ? kDefaultDevices : devices);

@@ -32,13 +32,31 @@ TEST(ActivityText, CleanKeepsOneLineOfValidUtf8) {
       {"ruim \xff\xfe fim", "ruim \uFFFD\uFFFD fim"},
       {"", ""},
       {" \t\n", ""},
+      // Every other control character too: C0, DEL and C1.
+      {std::string("a\x01" "b\x1b[31mc\x7f", 10), "a b [31mc"},
+      {std::string("nul\0no meio", 11), "nul no meio"},
+      {"x\u0085y\u009fz", "x y z"},
   };
   for (const Case& c : cases) {
     const std::string got = clean(c.in);
     EXPECT_EQ(got, c.out) << c.in;
     EXPECT_TRUE(isValidUtf8(got));
-    EXPECT_EQ(got.find_first_of("\t\r\n"), std::string::npos);
+    for (const char ch : got) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << c.in;
   }
+}
+
+TEST(ActivityText, WindowTextIsBoundedInLength) {
+  std::string title = "\u25cf ";
+  for (int i = 0; i < 10000; ++i) title += "título ";
+  const std::string text = windowText(std::string(5000, 'p'), title);
+  const size_t tab = text.find('\t');
+  ASSERT_NE(tab, std::string::npos);
+  EXPECT_EQ(tab, 1024u);
+  const std::string kept = text.substr(tab + 1);
+  EXPECT_TRUE(isValidUtf8(kept));
+  EXPECT_EQ(kept.rfind("título título", 0), 0u);
+  EXPECT_LT(kept.size(), 4096u * 4);
+  EXPECT_GT(kept.size(), 4096u);
 }
 
 TEST(ActivityText, LeadingSymbolsAndSpacesGoFromTitles) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "recorder/child_process.h"
 #include "recorder/encoder_runner.h"
 #include "fakes.h"
 #include "base/files.h"
@@ -495,6 +496,53 @@ TEST_F(Start, TerminationWithATimeLimitClosesWithinIt) {
   const std::string last = "\t(app fechado pelo sistema)\n";
   EXPECT_TRUE(text.size() > last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
 }
+
+#ifdef GT_FAKE_ENCODER
+// Starts the stand-in encoder whatever program it is asked to start.
+class StandInEncoder final : public ProcessLauncher {
+ public:
+  Error start(const Command& command, const ProcessIO& io, std::unique_ptr<ChildProcess>& out) override {
+    Command standIn = command;
+    standIn.program = GT_FAKE_ENCODER;
+    ++started;
+    return systemLauncher().start(standIn, io, out);
+  }
+  std::atomic<int> started{0};
+};
+
+// The report at close gets what the encoder's stop left of the system's
+// limit, even when its pictures never come (the encoder hangs): the close
+// still ends within the limit, and leaves no temporary page.
+TEST_F(Start, TheReportAtCloseKeepsToTheTerminationsLimit) {
+  test::setEnv("GT_FAKE_HANG", "1");
+  ASSERT_FALSE(createDirectories(recordings()));
+  writeAll(joinPath(recordings(), "Zé 2026-03-03 14-00-00.mkv"), "mkv");
+  SlowToStopEncoder slow(std::chrono::seconds(2));
+  StandInEncoder pictures;
+  bool closedInTime = false;
+  std::unique_ptr<ClockRunner> time;
+  duringTray = [&](App&) {
+    for (int i = 0; i < 10000 && !slow.running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Duration askedAt = clock.monotonic();
+    platform.terminate(std::chrono::seconds(4));
+    time = std::make_unique<ClockRunner>(clock, nullptr, askedAt + std::chrono::seconds(4));
+    for (int i = 0; i < 10000 && platform.exitStatus.load() != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    closedInTime = platform.exitStatus.load() == 0;
+    time = std::make_unique<ClockRunner>(clock);
+  };
+  {
+    App app(platform, clock, slow, &pictures);
+    run({"gravador-tavu.exe", "--reaberto"}, app);
+  }
+  time.reset();
+  test::setEnv("GT_FAKE_HANG", "");
+  EXPECT_TRUE(closedInTime);
+  EXPECT_GE(pictures.started.load(), 1);
+  EXPECT_FALSE(fileExists(joinPath(recordings(), "Zé 2026-03-03 relatório.html.novo")));
+}
+#endif
 
 }  // namespace
 }  // namespace gt

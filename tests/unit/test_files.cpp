@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "fakes.h"
 #include "base/files.h"
 #include "base/log.h"
@@ -16,7 +19,7 @@ using test::readAll;
 using test::TempDir;
 using test::writeAll;
 
-TEST(Files, AtomicWriteReplacesAndReusesTheTemporaryFile) {
+TEST(Files, AtomicWriteReplacesAndRemovesALeftoverTemporaryFile) {
   TempDir dir;
   const std::string path = dir.file("Gravações do Zé/estado.json");
   ASSERT_FALSE(createDirectories(parentPath(path)));
@@ -37,6 +40,36 @@ TEST(Files, FailedRenameKeepsTheOldFileAndLeavesTheTemporary) {
   EXPECT_EQ(readAll(path + ".novo"), "conteúdo");
 }
 
+// A file planted at the temporary name, linked to another file, is removed
+// and never written through: the other file keeps its content.
+TEST(Files, AtomicWriteNeverWritesThroughALinkAtItsTemporaryName) {
+  struct Case {
+    const char* kind;
+    bool symbolic;
+  } cases[] = {{"hard link", false}
+#ifndef _WIN32
+               ,
+               {"symbolic link", true}
+#endif
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("estado.json"), other = dir.file("outro arquivo");
+    writeAll(other, "do outro");
+    const std::filesystem::path from(std::u8string(other.begin(), other.end())),
+        at(std::u8string(path.begin(), path.end()) + u8".novo");
+    if (c.symbolic) {
+      std::filesystem::create_symlink(from, at);
+    } else {
+      std::filesystem::create_hard_link(from, at);
+    }
+    ASSERT_FALSE(writeFileAtomic(path, "novo")) << c.kind;
+    EXPECT_EQ(readAll(path), "novo") << c.kind;
+    EXPECT_EQ(readAll(other), "do outro") << c.kind;
+    EXPECT_FALSE(fileExists(path + ".novo")) << c.kind;
+  }
+}
+
 TEST(Files, FailedCreateReportsAndWritesNothing) {
   TempDir dir;
   EXPECT_TRUE(writeFileAtomic(dir.file("falta/estado.json"), "x"));
@@ -44,6 +77,25 @@ TEST(Files, FailedCreateReportsAndWritesNothing) {
 }
 
 #ifndef _WIN32
+// The listings take plain files only and follow no link: a link named as a
+// recording or a journal, to a file elsewhere or to a folder, is not listed.
+TEST(Files, ListingsFollowNoLink) {
+  TempDir dir, elsewhere;
+  writeAll(elsewhere.file("privado.mkv"), "mkv");
+  writeAll(elsewhere.file("privado.txt"), "09:00:00\tnotepad\tA\n");
+  writeAll(dir.file("Zé 2026-03-03 09-00-00.mkv"), "mkv");
+  writeAll(dir.file("Zé 2026-03-03 atividade.txt"), "");
+  std::filesystem::create_symlink(elsewhere.file("privado.mkv"), dir.file("Zé 2026-03-03 10-00-00.mkv"));
+  std::filesystem::create_symlink(elsewhere.file("privado.txt"), dir.file("Ana 2026-03-03 atividade.txt"));
+  std::filesystem::create_directory_symlink(elsewhere.path(), dir.file("pasta.mkv"));
+  const std::vector<FileEntry> recordings = listRecordings(dir.path());
+  ASSERT_EQ(recordings.size(), 1u);
+  EXPECT_EQ(recordings[0].name, "Zé 2026-03-03 09-00-00.mkv");
+  std::vector<std::string> names = listFileNames(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Zé 2026-03-03 09-00-00.mkv", "Zé 2026-03-03 atividade.txt"}));
+}
+
 TEST(Files, FailedWriteRemovesTheTemporaryAndKeepsTheOldFile) {
   TempDir dir;
   const std::string path = dir.file("estado.json");

@@ -44,7 +44,7 @@ std::string fakeJpeg(int width = 320, int height = 180) {
 class FakeFrames final : public FrameGrabber {
  public:
   explicit FakeFrames(FakeClock* clock = nullptr, Duration cost = {}) : clock_(clock), cost_(cost) {}
-  std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests) override {
+  std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests, const FrameStop&) override {
     std::vector<FrameResult> results;
     for (const FrameRequest& r : requests) {
       ++calls;
@@ -153,7 +153,7 @@ TEST_F(ReportFiles, AnUnreadableRecordingGetsAPlaceholderAndALogLine) {
   recording("Zé 2026-03-03 17-59-40.mkv", at(2026, 3, 3, 17, 59, 50));
   class Failing final : public FrameGrabber {
    public:
-    std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests) override {
+    std::vector<FrameResult> firstFrames(const std::vector<FrameRequest>& requests, const FrameStop&) override {
       return std::vector<FrameResult>(requests.size(), FrameResult{"", Error("exit status 1")});
     }
   } frames;
@@ -195,12 +195,34 @@ TEST_F(ReportFiles, PicturesStopWhenTheirTimeIsUpAndComeFromTheCacheLater) {
   EXPECT_EQ(frames.calls, 4);
   EXPECT_EQ(page.find("Miniatura não feita"), std::string::npos);
   // In a hurry: from the cache only.
-  std::atomic<bool> hurry{true};
+  Hurry hurry;
+  hurry.set();
   options.hurry = &hurry;
   writeAll(file("Zé 2026-03-03 10-00-00.mkv"), "mkv");
   page = readAll(writeReport(dir.path(), "Zé", "2026-03-03", clock, options).path);
   EXPECT_EQ(frames.calls, 4);
   EXPECT_EQ(page.find("Miniatura não feita"), page.rfind("Miniatura não feita"));
+}
+
+// Large pictures are bounded by their bytes, not only by their number: the
+// oldest go first, and one larger than the whole bound is not kept.
+TEST(PictureCacheBounds, BytesAndNumber) {
+  PictureCache cache;
+  const std::string large(PictureCache::kMaxBytes / 4, 'j');
+  for (int k = 0; k < 10; ++k) cache.keep("grande " + std::to_string(k), large);
+  std::string jpeg;
+  size_t kept = 0;
+  for (int k = 0; k < 10; ++k) kept += cache.find("grande " + std::to_string(k), jpeg) ? 1 : 0;
+  EXPECT_EQ(kept, 4u);
+  EXPECT_FALSE(cache.find("grande 5", jpeg));
+  EXPECT_TRUE(cache.find("grande 9", jpeg));
+  cache.keep("enorme", std::string(PictureCache::kMaxBytes + 1, 'j'));
+  EXPECT_FALSE(cache.find("enorme", jpeg));
+  EXPECT_TRUE(cache.find("grande 9", jpeg));
+  // Small ones by their number.
+  for (size_t k = 0; k <= PictureCache::kMaxEntries; ++k) cache.keep("pequena " + std::to_string(k), "j");
+  EXPECT_FALSE(cache.find("pequena 0", jpeg));
+  EXPECT_TRUE(cache.find("pequena " + std::to_string(PictureCache::kMaxEntries), jpeg));
 }
 
 TEST_F(ReportFiles, AnEarlierReportIsReplacedWholeAndAFailureIsReturned) {

@@ -216,6 +216,14 @@ TEST(ReportPage, SkippedLinesAreToldAtTheFoot) {
   EXPECT_NE(page("10:00:00\tnotepad\tA\nlixo\n25:61:99\ta\tb\n", "xyz\n")
                 .find("3 linhas ignoradas fora do formato dos diários: atividade 2, cliques e teclado 1, resumo 0."),
             std::string::npos);
+  // The hour repeated at the end of daylight saving: lines in form, told
+  // apart from those out of it.
+  const std::string repeated =
+      page("01:50:00\tnotepad\tA\n01:59:00\tchrome\tB\n01:00:10\tnotepad\tA\n01:30:00\t(no ar)\n");
+  EXPECT_NE(repeated.find("2 linhas da atividade têm hora anterior à da linha de antes (o relógio do computador "
+                          "voltou, como no fim do horário de verão) e ficaram fora da linha do tempo."),
+            std::string::npos);
+  EXPECT_EQ(repeated.find("ignorada"), std::string::npos);
 }
 
 TEST(ReportPage, TheTimelineSpansTheHoursWithDataAndLinksTheRecordings) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "journals/activity.h"
 #include "report/readback.h"
 
 namespace gt::report {
@@ -46,8 +47,9 @@ TEST(ReportReadBack, ActivityLines) {
       {"10:00:00\t()", false},
       {"10:00:00\ta\tb\tc", false},
       {"10:00:00 notepad Untitled", false},
-      {std::string("10:00:00\tnote\0pad\tx", 20), false},
-      {"10:00:00\tnote\x1bpad\tx", false},
+      // Control characters, as earlier versions wrote them in titles.
+      {std::string("10:00:00\tnote\0pad\tx", 19), true, K::Window, clock(10, 0), std::string("note\0pad", 8), "x"},
+      {"10:00:00\tnote\x1bpad\tx", true, K::Window, clock(10, 0), "note\x1bpad", "x"},
       {"10:00:00\tnotepad\t\xff\xfe", false},
       {"", false},
   };
@@ -122,12 +124,13 @@ TEST(ReportReadBack, InputLines) {
 struct Held {
   std::map<std::string, int> seconds;
   uint64_t skipped = 0;
+  uint64_t earlier = 0;  // in form, but before the line before
   bool operator==(const Held&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Held& h) {
   for (const auto& [k, v] : h.seconds) os << k << "=" << v << " ";
-  return os << "skipped=" << h.skipped;
+  return os << "skipped=" << h.skipped << " earlier=" << h.earlier;
 }
 
 Held held(const std::string& journal, int end = kDaySeconds, const std::string& previous = "") {
@@ -142,6 +145,7 @@ Held held(const std::string& journal, int end = kDaySeconds, const std::string& 
     }
   }
   h.skipped = day.skippedActivity;
+  h.earlier = day.earlierActivity;
   return h;
 }
 
@@ -187,10 +191,10 @@ TEST(ReportReadBack, TimeHeldByEachWindowAndReason) {
        "23:58:00\tnotepad\tA\n23:59:30\t(no ar)\n",
        kDaySeconds,
        {{{"notepad|A", 120}}}},
-      {"a line earlier than the one before is out of order",
+      {"a line earlier than the one before is not drawn, and not out of form",
        "10:00:00\tnotepad\tA\n09:00:00\tchrome\tB\n10:00:20\t(app fechado)\n",
        kNoon,
-       {{{"notepad|A", 20}}, 1}},
+       {{{"notepad|A", 20}}, 0, 1}},
       {"closing ends the time in force",
        "10:00:00\tnotepad\tA\n10:00:05\t(app fechado pelo sistema)\n10:30:00\t(no ar)\n",
        kNoon,
@@ -277,6 +281,77 @@ TEST(ReportReadBack, ClicksAndTyping) {
   EXPECT_EQ(
       readDay("", "10:00:05.0\tdigitou\taté 10:00:59.0\n", std::nullopt, "", clock(10, 0, 10)).typing[clock(10, 0, 10)],
       0);
+}
+
+// Whatever a window says, the line the journal writes for it is one line
+// that reads back as that window.
+TEST(ReportReadBack, EveryWindowLineTheJournalWritesReadsBack) {
+  struct Case {
+    std::string program, title;
+  } cases[] = {
+      {"notepad", std::string("a\x01" "b\x1b[31mc\x7f", 10)},
+      {"chrome", std::string("linha\r\nquebrada\0e\x0c", 18)},
+      {"x\u0085y", "\u009f\u25cf 😀"},
+      {"", ""},
+      {"ruim \xff", "\xc3\x28"},
+      {std::string(100000, 'p'), std::string(200000, '\x02') + std::string(100000, 't')},
+  };
+  Time t;
+  t.unixSeconds = 1709596800 + 9 * 3600;  // 09:00:00 UTC
+  t.offsetSeconds = 0;
+  t.zero = false;
+  for (const Case& c : cases) {
+    const std::string text = windowText(c.program, c.title);
+    std::vector<std::string> lines;
+    LineSplitter splitter([&](std::string_view line, bool overlong) {
+      EXPECT_FALSE(overlong);
+      lines.emplace_back(line);
+    });
+    splitter.feed(activityLine(t, text) + "\n");
+    splitter.finish();
+    ASSERT_EQ(lines.size(), 1u) << c.title.substr(0, 40);
+    const auto l = parseActivityLine(lines[0]);
+    ASSERT_TRUE(l) << lines[0].substr(0, 80);
+    EXPECT_EQ(l->kind, ActivityLine::Kind::Window);
+    EXPECT_EQ(l->second, clock(9, 0));
+    EXPECT_EQ(std::string(l->program) + "\t" + std::string(l->title), text);
+  }
+}
+
+// A title with control characters, as earlier versions wrote it, is that
+// window's time, not the window's before it.
+TEST(ReportReadBack, ATitleWithControlCharactersKeepsItsTime) {
+  EXPECT_EQ(held("09:00:00\tnotepad\tA\n09:04:00\tchrome\tB\x01" "C\x1b\n09:08:00\t(app fechado)\n"),
+            (Held{{{"notepad|A", 240}, {"chrome|B\uFFFDC\uFFFD", 240}}}));
+}
+
+// A period whose end reads before its start crossed midnight only when it
+// began late and ended early, more than 12 h apart; otherwise the clock
+// stepped back while the person typed, and the period ends at its start.
+TEST(ReportReadBack, TypingWhoseEndReadsBeforeItsStart) {
+  struct Case {
+    const char* line;
+    int from, to;  // the seconds marked: [from, to)
+  } cases[] = {
+      {"23:59:58.0\tdigitou\taté 00:00:03.0", clock(23, 59, 58), kDaySeconds},
+      {"13:00:00.0\tdigitou\taté 00:59:00.0", clock(13, 0), kDaySeconds},
+      {"14:03:09.0\tdigitou\taté 14:02:50.0", clock(14, 3, 9), clock(14, 3, 10)},  // a time sync
+      {"02:40:00.0\tdigitou\taté 01:50:00.0", clock(2, 40), clock(2, 40, 1)},      // the repeated hour
+      {"12:30:00.0\tdigitou\taté 00:40:00.0", clock(12, 30), clock(12, 30, 1)},    // 11 h 50 min apart
+      {"09:00:00.0\tdigitou\taté 00:10:00.0", clock(9, 0), clock(9, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    const DayJournals day = readDay("", std::string(c.line) + "\n", std::nullopt, "", kDaySeconds);
+    int first = -1, marked = 0;
+    for (int s = 0; s < kDaySeconds; ++s) {
+      if (day.typing[static_cast<size_t>(s)] == 0) continue;
+      if (first < 0) first = s;
+      ++marked;
+    }
+    EXPECT_EQ(first, c.from) << c.line;
+    EXPECT_EQ(marked, c.to - c.from) << c.line;
+    EXPECT_EQ(day.typingPeriods, 1u) << c.line;
+  }
 }
 
 TEST(ReportReadBack, SummaryByItsWritersRules) {

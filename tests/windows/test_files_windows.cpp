@@ -41,5 +41,20 @@ TEST(WindowsRecordingsListing, OnlyLongNamesEndingInMkvCount) {
   EXPECT_EQ(listRecordings(dir.path()).size(), 1u);
 }
 
+// A symbolic link named as a recording or a journal, to a file elsewhere,
+// is a reparse point: never listed, so never followed.
+TEST(WindowsRecordingsListing, LinksAreNotListed) {
+  TempDir dir, elsewhere;
+  test::writeAll(elsewhere.file("privado.mkv"), "mkv");
+  test::writeAll(dir.file("Zé 2026-03-03 09-00-00.mkv"), "mkv");
+  const std::string link = dir.file("Zé 2026-03-03 10-00-00.mkv"), journal = dir.file("Ana 2026-03-03 atividade.txt");
+  ASSERT_TRUE(CreateSymbolicLinkW(win::wide(link).c_str(), win::wide(elsewhere.file("privado.mkv")).c_str(), 0))
+      << win::lastError("CreateSymbolicLinkW").message();
+  ASSERT_TRUE(CreateSymbolicLinkW(win::wide(journal).c_str(), win::wide(elsewhere.file("privado.mkv")).c_str(), 0));
+  ASSERT_NE(GetFileAttributesW(win::wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(listedNames(dir.path()), (std::vector<std::string>{"Zé 2026-03-03 09-00-00.mkv"}));
+  EXPECT_EQ(listFileNames(dir.path()), (std::vector<std::string>{"Zé 2026-03-03 09-00-00.mkv"}));
+}
+
 }  // namespace
 }  // namespace gt
