@@ -84,13 +84,12 @@ Written DailyReports::write(const std::string& day, const ReportOptions& options
   } else {
     logf("relatório escrito: {}", w.path);
   }
-  // The index with it. At close only from the days already summed up, in
-  // the time left, and without the reports of other days.
+  // The index with it; at close only in the time left, and without the
+  // reports of other days.
   const bool hurried = hurry_.isSet();
-  if (!hurried || (!summaries_.empty() && clock_.monotonic() < hurry_.writeBy())) {
-    const Written index = writeIndex(folder_, user_, clock_, &summaries_, hurried ? 0 : 31);
-    if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
-  }
+  const Written index =
+      writeIndex(folder_, user_, clock_, &summaries_, hurried ? 0 : 31, hurried ? hurry_.writeBy() : Duration::max());
+  if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
   return w;
 }
 

@@ -42,7 +42,6 @@ class SummaryCache {
  public:
   bool find(const std::string& key, DaySummary& out);
   void keep(const std::string& key, const DaySummary& summary);
-  bool empty();
 
  private:
   static constexpr size_t kMaxDays = 4000;

@@ -91,7 +91,7 @@ class DayPages : public ::testing::Test {
 
 TEST_F(DayPages, TheIndexRowsFromTheFolder) {
   days();
-  const std::vector<DaySummary> d = summarizeDays(dir.path(), "Zé", clock.now(), nullptr);
+  const std::vector<DaySummary> d = summarizeDays(dir.path(), "Zé", clock.now(), nullptr).value();
   ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0].day, "2025-12-28");
   EXPECT_TRUE(d[0].journals);
@@ -147,7 +147,7 @@ TEST_F(DayPages, TheIndexRowsFromTheFolder) {
   EXPECT_NE(later.find("ainda não feito"), std::string::npos);
   // An empty folder.
   TempDir empty;
-  EXPECT_NE(renderIndex("Zé", "agora", summarizeDays(empty.path(), "Zé", clock.now(), nullptr), {}, {})
+  EXPECT_NE(renderIndex("Zé", "agora", summarizeDays(empty.path(), "Zé", clock.now(), nullptr).value(), {}, {})
                 .find("Nenhum dia com diários ou gravações nesta pasta."),
             std::string::npos);
 }
@@ -156,9 +156,13 @@ TEST_F(DayPages, APastDayComesFromTheCacheAndTodayIsReadAgain) {
   days();
   SummaryCache cache;
   (void)summarizeDays(dir.path(), "Zé", clock.now(), &cache);
+  // Out of time: nothing.
+  EXPECT_FALSE(summarizeDays(dir.path(), "Zé", clock.now(), &cache, [] { return false; }));
+  EXPECT_TRUE(writeIndex(dir.path(), "Zé", clock, &cache, 0, clock.monotonic()).error);
+  EXPECT_FALSE(fileExists(file("Zé relatórios.html")));
   writeAll(file("Zé 2025-12-31 resumo.txt"), "gravando\t999\n");
   writeAll(file("Zé 2026-01-02 atividade.txt"), "09:00:00\tnotepad\ta\n");
-  const std::vector<DaySummary> d = summarizeDays(dir.path(), "Zé", clock.now(), &cache);
+  const std::vector<DaySummary> d = summarizeDays(dir.path(), "Zé", clock.now(), &cache).value();
   ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[1].minutes[0], 26);
   EXPECT_EQ(d[3].programs.at(0).seconds, 300);  // today, up to 09:05 as the heartbeats allow
