@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes again the screenshots of the user's guide (docs/img/*.png) under Wine:
 # installer pages, start notice, tray menu while recording, paused and off,
-# uninstaller pages.
+# the settings window, the day's report, uninstaller pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

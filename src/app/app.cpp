@@ -20,6 +20,7 @@
 #include "report/frames.h"
 #include "base/task.h"
 #include "base/thread_name.h"
+#include "recorder/encoder_runner.h"
 #include "tray/search_window.h"
 #include "tray/tray.h"
 
@@ -118,11 +119,20 @@ int App::run(const std::vector<std::string>& args) {
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
   activity_ = newActivityLog(settings.Folder);
+  settingsSource_ = SettingsSource{
+      [this] { return recorder_->settingsInFile(); },
+      [this, encoder] {
+        std::vector<std::string> names;
+        for (const audioDevice& d : encoder_.listMicrophones(encoder)) names.push_back(d.name);
+        return names;
+      },
+      [this](const Settings& s) { return recorder_->ApplySettings(s); }};
   if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
   reports_ =
-      std::make_unique<report::DailyReports>(platform_, clock_, settings.Folder, activity_.user, frames_.get());
-  pages_ = std::make_unique<report::FolderPages>(platform_, clock_, settings.Folder, activity_.user,
-                                                 [] { return askSearchText(); });
+      std::make_unique<report::DailyReports>(platform_, clock_, [this] { return recorder_->folder(); }, activity_.user,
+                                             frames_.get());
+  pages_ = std::make_unique<report::FolderPages>(platform_, clock_, [this] { return recorder_->folder(); },
+                                                 activity_.user, [] { return askSearchText(); });
 
   // The tasks exist before a termination can be answered: a termination at
   // start makes its task stop the activity journal's task, which then never
@@ -164,7 +174,7 @@ void App::startTasks(const Settings& settings) {
       [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get(),
        jobs = &journalsJobs_, pages = pages_.get()](Task& t) {
         Chores chores(t);
-        keepDiskInCheck(chores, recorder, settings, freeBytes);
+        keepDiskInCheck(chores, recorder, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
         pages->keep(chores);
@@ -184,6 +194,7 @@ void App::startTrayAndLoop() {
       },
       [reports = reports_.get()] { reports->showToday(); },
       [eraser = eraser_.get()](EraseChoice choice) { eraser->request(choice); },
+      [this] { platform_.showSettings(settingsSource_); },
       DayPages{[pages = pages_.get()] { pages->showWeek(); }, [pages = pages_.get()] { pages->search(); }});
 }
 
@@ -196,6 +207,8 @@ void App::closeApp(const std::string& reason, Duration limit) {
     // The closing line is the journal's last: its task ends first, or it
     // could still write the window that was in front while recording.
     if (activityTask_ != nullptr) activityTask_->stop();
+    // In the folder in use now: the settings window may have moved it.
+    if (recorder_) activity_.folder = recorder_->folder();
     activity_.write(clock_, reason);
     if (recorder_) recorder_->Shutdown(limit);
     // After the encoder has finished its file, in what is left of the limit.

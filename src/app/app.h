@@ -14,6 +14,7 @@
 #include "recorder/recorder.h"
 #include "state/app_data.h"
 #include "state/settings.h"
+#include "tray/settings_window.h"
 
 namespace gt {
 
@@ -80,6 +81,7 @@ class App {
   std::unique_ptr<Tray> tray_;
   JournalsJobs journalsJobs_;  // the eraser's work, on the journals' task
   std::unique_ptr<Eraser> eraser_;
+  SettingsSource settingsSource_;  // the settings window's, as long as the tray
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;
   std::once_flag closed_;

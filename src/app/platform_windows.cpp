@@ -118,10 +118,12 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
       });
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (settings_.preTranslate(msg)) continue;  // Tab, Enter and Esc in the settings window
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
   tray_.detach();
+  settings_.close();  // before the source's owner ends
   if (ready.joinable()) ready.join();
   window_ = nullptr;
 }
@@ -129,6 +131,8 @@ void WindowsPlatform::runTray(std::function<void()> onReady, std::function<void(
 void WindowsPlatform::quitTray() { tray_.quit(); }
 
 TrayHost& WindowsPlatform::tray() { return tray_; }
+
+void WindowsPlatform::showSettings(const SettingsSource& source) { settings_.show(source); }
 
 void WindowsPlatform::showNotification(const std::string& title, const std::string& body) {
   toasts_.raise(title, body);

@@ -13,6 +13,7 @@
 #include "app/platform_session_windows.h"
 #include "app/termination.h"
 #include "tray/toast_windows.h"
+#include "tray/settings_window_windows.h"
 #include "tray/tray_windows.h"
 #include "base/win/win.h"
 
@@ -42,6 +43,7 @@ class WindowsPlatform final : public Platform {
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override;
   TrayHost& tray() override;
+  void showSettings(const SettingsSource& source) override;
   void showNotification(const std::string& title, const std::string& body) override;
   void onSessionChange(std::function<void(SessionChange)> handler) override;
   void onTermination(std::function<void()> handler) override;
@@ -66,6 +68,7 @@ class WindowsPlatform final : public Platform {
   std::atomic<Duration> terminationLimit_{Duration::max()};
   HWND window_ = nullptr;
   WindowsTray tray_;
+  SettingsWindow settings_;  // on the loop's task
   std::function<void()> onExit_;
   std::once_flag exitOnce_;
   std::function<void(SessionChange)> onSession_;

@@ -56,17 +56,19 @@ void deleteOldestBeyond(const std::string& folder, int64_t limit, const FileRemo
   }
 }
 
-void checkDisk(Recorder& recorder, const Settings& settings, const Time& now, const FreeSpaceProbe& freeSpace) {
+void checkDisk(Recorder& recorder, const Time& now, const FreeSpaceProbe& freeSpace) {
+  // The settings window may have changed either since the last pass.
+  const Settings settings = recorder.settingsCopy();
   deleteEmptyRecordings(settings.Folder, now);
   deleteOldestBeyond(settings.Folder, sizeLimit(settings.LimitGB));
   const uint64_t free = freeSpace(settings.Folder).value_or(kUnmeasured);
   recorder.SetDiskFull(free < kLowSpace);
 }
 
-void keepDiskInCheck(Chores& chores, Recorder& recorder, Settings settings, FreeSpaceProbe freeSpace) {
+void keepDiskInCheck(Chores& chores, Recorder& recorder, FreeSpaceProbe freeSpace) {
   Clock& clock = chores.clock();
-  chores.every(kPeriod, true, [&recorder, &clock, settings = std::move(settings), freeSpace = std::move(freeSpace)] {
-    checkDisk(recorder, settings, clock.now(), freeSpace);
+  chores.every(kPeriod, true, [&recorder, &clock, freeSpace = std::move(freeSpace)] {
+    checkDisk(recorder, clock.now(), freeSpace);
   });
 }
 

@@ -39,10 +39,10 @@ void deleteOldestBeyond(const std::string& folder, int64_t limit, const FileRemo
 // Measures free space; nullopt when it cannot.
 using FreeSpaceProbe = std::function<std::optional<uint64_t>(const std::string&)>;
 
-// One pass of the keeper.
-void checkDisk(Recorder& recorder, const Settings& settings, const Time& now, const FreeSpaceProbe& freeSpace);
+// One pass of the keeper, on the folder and the limit the Recorder has now.
+void checkDisk(Recorder& recorder, const Time& now, const FreeSpaceProbe& freeSpace);
 
 // The keeper among the chores: a pass at once, then every 5 minutes.
-void keepDiskInCheck(Chores& chores, Recorder& recorder, Settings settings, FreeSpaceProbe freeSpace);
+void keepDiskInCheck(Chores& chores, Recorder& recorder, FreeSpaceProbe freeSpace);
 
 }  // namespace gt

@@ -122,7 +122,15 @@ void keepCoverage(Chores& chores, Recorder& recorder, const std::string& folder)
   Clock& clock = chores.clock();
   auto summary = std::make_shared<coverage>(loadCoverage(folder, sanitize(currentUser()), clock.now()));
   chores.every(std::chrono::minutes(1), false,
-               [&recorder, &clock, summary] { countMinute(*summary, coverageLabel(recorder), clock.now()); });
+               [&recorder, &clock, summary, seen = recorder.settingsVersion()]() mutable {
+                 // A new recordings folder takes the day's counts along: they
+                 // are the person's day, wherever its files are.
+                 if (const uint64_t version = recorder.settingsVersion(); version != seen) {
+                   seen = version;
+                   summary->folder = recorder.folder();
+                 }
+                 countMinute(*summary, coverageLabel(recorder), clock.now());
+               });
 }
 
 }  // namespace gt

@@ -1,5 +1,6 @@
 #include "recorder/device_listing.h"
 
+#include "base/log.h"
 #include "base/unicode.h"
 
 namespace gt {
@@ -8,6 +9,12 @@ namespace {
 
 constexpr std::string_view kAudioMark = "\" (audio)";
 constexpr std::string_view kAlternative = "Alternative name \"";
+// FFmpeg 4, the encoder we ship, marks no device with its kind: it lists the
+// video devices after one header and the audio devices after another, each
+// as a line that holds only the quoted name (after the "[dshow @ ...]"
+// prefix of its log lines).
+constexpr std::string_view kAudioHeader = "DirectShow audio devices";
+constexpr std::string_view kVideoHeader = "DirectShow video devices";
 
 // White space as the regular expressions' \s takes it in the C locale.
 }  // namespace
@@ -53,6 +60,51 @@ std::optional<std::string> bareDevice(std::string_view line) {
     if (!isAsciiSpace(line[i])) return std::nullopt;
   }
   return std::string(line.substr(at + 1, close - at - 1));
+}
+
+std::vector<audioDevice> microphonesIn(const std::string& listing) {
+  std::vector<std::string_view> lines;
+  const std::string_view all(listing);
+  for (size_t from = 0;;) {
+    const size_t lf = all.find('\n', from);
+    if (lf == std::string_view::npos) {
+      lines.push_back(all.substr(from));
+      break;
+    }
+    lines.push_back(all.substr(from, lf - from));
+    from = lf + 1;
+  }
+  std::vector<audioDevice> found;
+  bool inAudioSection = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::optional<std::string> name = markedAudioDevice(lines[i]);
+    if (!name && inAudioSection) name = bareDevice(lines[i]);
+    if (!name) {
+      if (lines[i].find(kAudioHeader) != std::string_view::npos) inAudioSection = true;
+      if (lines[i].find(kVideoHeader) != std::string_view::npos) inAudioSection = false;
+      continue;
+    }
+    audioDevice d{*name, ""};
+    if (i + 1 < lines.size()) {
+      if (std::optional<std::string> alt = alternativeName(lines[i + 1])) d.alternative = *alt;
+    }
+    found.push_back(std::move(d));
+  }
+  return found;
+}
+
+std::string chooseMicrophone(const std::vector<audioDevice>& devices, const std::string& wanted) {
+  if (devices.empty()) {
+    logf("nenhum microfone encontrado");
+    return "";
+  }
+  if (!wanted.empty()) {
+    for (const audioDevice& d : devices) {
+      if (d.name == wanted || (!d.alternative.empty() && d.alternative == wanted)) return d.forEncoder();
+    }
+    logf("o microfone {} não está na lista, usando o automático", quoted(wanted));
+  }
+  return devices.front().forEncoder();
 }
 
 }  // namespace gt

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gt {
 
@@ -23,5 +24,28 @@ std::optional<std::string> alternativeName(std::string_view line);
 // an optional "[dshow @ ...]" prefix (FFmpeg 4, where the section header
 // tells the kind).
 std::optional<std::string> bareDevice(std::string_view line);
+
+// One microphone of the listing: the name a person reads, and the other name
+// the encoder is best given (empty when the listing gives none).
+struct audioDevice {
+  std::string name;
+  std::string alternative;
+
+  // What the encoder's "audio=" takes.
+  const std::string& forEncoder() const { return alternative.empty() ? name : alternative; }
+  bool operator==(const audioDevice&) const = default;
+};
+
+// Every audio device of a DirectShow device listing, in its order: a quoted
+// name marked " (audio)" (FFmpeg 5 and later) or, in FFmpeg 4's listing, a
+// line holding only a quoted name below the "DirectShow audio devices"
+// header; the alternative name when the next line gives one.
+std::vector<audioDevice> microphonesIn(const std::string& listing);
+
+// The device the encoder records from: the one the person chose (by its name
+// or its alternative name), else the first. A chosen one that is missing is
+// logged and the first serves; none at all is logged and gives the empty
+// text.
+std::string chooseMicrophone(const std::vector<audioDevice>& devices, const std::string& wanted);
 
 }  // namespace gt

@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "recorder/device_listing.h"
 
 namespace gt {
 
@@ -50,9 +51,12 @@ class EncoderRunner {
   // request (a nudge, quit, the microphone retry delay, the idle limit) or
   // stalls.
   virtual RunOutcome runFFmpeg(RunHost& host, const EncoderJob& job) = 0;
-  // The first DirectShow audio device (its alternative name when listed), or
-  // the empty text.
-  virtual std::string findMicrophone(const std::string& ffmpeg) = 0;
+  // The DirectShow audio device to record from, as the encoder takes it (its
+  // alternative name when listed): the one named wanted when it is there,
+  // else the first (chooseMicrophone); the empty text with none.
+  virtual std::string findMicrophone(const std::string& ffmpeg, const std::string& wanted) = 0;
+  // Every microphone the encoder lists, for the person to choose from.
+  virtual std::vector<audioDevice> listMicrophones(const std::string& ffmpeg) = 0;
 };
 
 }  // namespace gt

@@ -26,7 +26,6 @@ Recorder::Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings 
       control_(std::move(control)),
       controlPath_(std::move(controlPath)),
       offReason_(std::move(offReason)),
-      folder_(settings_.Folder),
       signals_(clock),
       onStatus_([](const Status&) {}) {
   storeStopReason(std::string("(app aberto, versão ") + kVersion + ")");
@@ -102,6 +101,7 @@ void Recorder::SetMicrophone(bool on) {
     std::lock_guard<std::mutex> lock(mu_);
     settings_.Microphone = on;
     saveSettings(settingsPath_, settings_);
+    settingsVersion_.fetch_add(1);
   }
   logf("microfone: {}", on);
   signals_.nudge();
@@ -180,6 +180,11 @@ bool Recorder::MicrophoneEnabled() {
   return settings_.Microphone;
 }
 
+std::string Recorder::folder() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return settings_.Folder;
+}
+
 Settings Recorder::settingsCopy() {
   std::lock_guard<std::mutex> lock(mu_);
   return settings_;
@@ -199,8 +204,8 @@ void Recorder::report(State state, const Time& since, const Time& until, bool mi
 }
 
 EncoderJob Recorder::encoderJob(const std::string& device, Duration micRetry) {
-  return EncoderJob{ffmpeg_, ffmpegArgs(settingsCopy(), folder_, sanitize(currentUser()), device), folder_, device,
-                    micRetry};
+  const Settings s = settingsCopy();
+  return EncoderJob{ffmpeg_, ffmpegArgs(s, s.Folder, sanitize(currentUser()), device), s.Folder, device, micRetry};
 }
 
 Duration Recorder::idleLimit() {
@@ -240,6 +245,7 @@ snapshot Recorder::takeSnapshot() {
   s.offSince = control_.OffSince ? *control_.OffSince : clock_.now();
   s.diskFull = diskFull_;
   s.wantMic = settings_.Microphone;
+  s.micDevice = settings_.MicrophoneDevice;
   s.remindDue = !control_.On && control_.RemindedOn != today(now);
   s.locked = away_.locked || away_.disconnected;
   s.asleep = away_.asleep;

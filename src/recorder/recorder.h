@@ -36,6 +36,7 @@ struct snapshot {
   Time offSince;
   bool diskFull = false;
   bool wantMic = false;
+  std::string micDevice;  // the chosen microphone; empty: the first listed
   bool remindDue = false;
   bool locked = false;  // the screen is locked or the session disconnected
   bool asleep = false;
@@ -56,6 +57,16 @@ class Recorder final : public RunHost {
   void TurnOn(const std::string& how);
   void TurnOff(const std::string& reason);
   void SetMicrophone(bool on);
+  // The settings window's "Salvar": makes a new folder, writes config.json
+  // and, only when both worked, makes these the settings in use (nothing is
+  // written or changed otherwise; the error says why, for the person). A new
+  // frame rate, file length, microphone or folder ends the encoder run the
+  // graceful way once, and the next run uses them; the limit, the idle
+  // minutes and the private windows count from their next check.
+  Error ApplySettings(Settings next);
+  // config.json as it is now, for the window to show; the settings in use
+  // when it cannot be read or is broken.
+  Settings settingsInFile();
   void SetDiskFull(bool full);
   // A lock, disconnect or suspension stops recording cleanly; the return of
   // the session brings it back when the person's choice says so. False when
@@ -110,9 +121,12 @@ class Recorder final : public RunHost {
   Clock& clock() override { return clock_; }
   Desktop& desktop() { return desktop_; }
   const std::string& ffmpeg() const { return ffmpeg_; }
-  // The recordings folder; it never changes after construction.
-  const std::string& folder() const { return folder_; }
+  // The recordings folder in use now.
+  std::string folder();
   Settings settingsCopy();
+  // Counts the changes of the settings in use: a task that keeps a copy of
+  // one (the journals' folder) takes a new one when this moved.
+  uint64_t settingsVersion() const { return settingsVersion_.load(); }
   // The next encoder run: the command line from the current settings, the
   // folder and the user's name for files.
   EncoderJob encoderJob(const std::string& device, Duration micRetry);
@@ -133,7 +147,7 @@ class Recorder final : public RunHost {
   const std::string controlPath_;
   std::string offReason_;
   bool diskFull_ = false;
-  const std::string folder_;
+  std::atomic<uint64_t> settingsVersion_{0};
   RecorderSignals signals_;
   std::function<void(const Status&)> onStatus_;  // set before the loop starts
   std::atomic<bool> recording_{false};

@@ -116,7 +116,7 @@ void Recorder::Run(EncoderRunner& encoder) {
 
     // An encoder run.
     std::string device;
-    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_);
+    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_, s.micDevice);
     const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
     const Time start = clock_.now();
     report(StateRecording, start, Time{}, !device.empty(), "");

@@ -23,6 +23,10 @@ constexpr Duration kWatchPeriod = std::chrono::minutes(1);
 }  // namespace
 
 DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames)
+    : DailyReports(desktop, clock, [folder = std::move(folder)] { return folder; }, std::move(user), frames) {}
+
+DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user,
+                           FrameGrabber* frames)
     : desktop_(desktop),
       clock_(clock),
       folder_(std::move(folder)),
@@ -78,7 +82,7 @@ void DailyReports::endTurn() {
 }
 
 Written DailyReports::write(const std::string& day, const ReportOptions& options) {
-  Written w = writeReport(folder_, user_, day, clock_, options);
+  Written w = writeReport(folder_(), user_, day, clock_, options);
   if (w.error) {
     logf("não escreveu o relatório {}: {}", w.path, w.error.message());
   } else {
@@ -88,7 +92,7 @@ Written DailyReports::write(const std::string& day, const ReportOptions& options
   // reports of other days.
   const bool hurried = hurry_.isSet();
   const Written index =
-      writeIndex(folder_, user_, clock_, &summaries_, hurried ? 0 : 31, hurried ? hurry_.writeBy() : Duration::max());
+      writeIndex(folder_(), user_, clock_, &summaries_, hurried ? 0 : 31, hurried ? hurry_.writeBy() : Duration::max());
   if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
   return w;
 }
@@ -166,9 +170,9 @@ void DailyReports::writeTodayAtClose(Duration limit) {
 bool DailyReports::remakeIfWritten(const std::string& day) {
   // The pages made from the journals that may still show what was erased.
   takeTurn(Duration::max());
-  const bool pages = remakeDayPages(folder_, user_, day, clock_);
+  const bool pages = remakeDayPages(folder_(), user_, day, clock_);
   endTurn();
-  const std::string path = reportPath(folder_, user_, day);
+  const std::string path = reportPath(folder_(), user_, day);
   if (!fileExists(path)) return pages;
   takeTurn(Duration::max());
   const bool made = !write(day, options(Duration::max(), true)).error;

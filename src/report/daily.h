@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,10 @@ class DailyReports {
  public:
   // frames may be null: the reports then have no pictures.
   DailyReports(Desktop& desktop, Clock& clock, std::string folder, std::string user, FrameGrabber* frames);
+  // The recordings folder asked at each report, as the settings window may
+  // move it while the program runs; from any task.
+  DailyReports(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user,
+               FrameGrabber* frames);
   // Hurries a report being made and waits for it, unless its failure message
   // is still open: that task is then left to the end of the process.
   ~DailyReports();
@@ -79,7 +84,7 @@ class DailyReports {
 
   Desktop& desktop_;
   Clock& clock_;
-  const std::string folder_;
+  const std::function<std::string()> folder_;
   const std::string user_;
   FrameGrabber* const frames_;
   PictureCache cache_;

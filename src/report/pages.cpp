@@ -17,7 +17,7 @@ constexpr Duration kWatchPeriod = std::chrono::minutes(1);
 
 }  // namespace
 
-FolderPages::FolderPages(Desktop& desktop, Clock& clock, std::string folder, std::string user, Ask ask,
+FolderPages::FolderPages(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user, Ask ask,
                          SummaryCache* cache)
     : desktop_(desktop),
       clock_(clock),
@@ -81,7 +81,7 @@ void FolderPages::show(const std::string& what,
 void FolderPages::showWeek() {
   logLine("fazendo a página da semana");
   show("a semana", [this](std::string& failure) -> std::optional<std::string> {
-    const Written w = writeWeek(folder_, user_, isoWeek(today(clock_.now())), clock_, cache_);
+    const Written w = writeWeek(folder_(), user_, isoWeek(today(clock_.now())), clock_, cache_);
     if (w.error) {
       logf("não escreveu {}: {}", w.path, w.error.message());
       failure = "Não foi possível fazer a página da semana.\n\n" + w.error.message();
@@ -109,7 +109,7 @@ void FolderPages::search() {
       logLine("procura cancelada");
       return std::nullopt;
     }
-    const Written w = writeSearch(folder_, user_, *text, clock_);
+    const Written w = writeSearch(folder_(), user_, *text, clock_);
     if (w.error) {
       logf("não escreveu a procura {}: {}", w.path, w.error.message());
       failure = "Não foi possível fazer a procura.\n\n" + w.error.message();
@@ -126,12 +126,13 @@ void FolderPages::pass() {
   const bool ended = watchedWeek_.has_value();
   watchedWeek_ = week;
   const IsoWeek before = previousWeek(week);
-  if (!ended && fileExists(weekPath(folder_, user_, before))) return;
+  const std::string folder = folder_();
+  if (!ended && fileExists(weekPath(folder, user_, before))) return;
   bool held = false;
-  for (const DayFiles& d : daysOfUser(folder_, user_)) held = held || isoWeek(d.day) == before;
+  for (const DayFiles& d : daysOfUser(folder, user_)) held = held || isoWeek(d.day) == before;
   if (!held) return;
   logf("fazendo a página da semana {}", weekName(before));
-  const Written w = writeWeek(folder_, user_, before, clock_, cache_);
+  const Written w = writeWeek(folder, user_, before, clock_, cache_);
   if (w.error) {
     logf("não escreveu {}: {}", w.path, w.error.message());
   } else {

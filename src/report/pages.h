@@ -29,7 +29,8 @@ class FolderPages {
   // ask shows the search window and gives the text typed, or nothing when
   // the person cancels; it is called on the page's task.
   using Ask = std::function<std::optional<std::string>()>;
-  FolderPages(Desktop& desktop, Clock& clock, std::string folder, std::string user, Ask ask,
+  // folder gives the recordings folder, which the settings may change.
+  FolderPages(Desktop& desktop, Clock& clock, std::function<std::string()> folder, std::string user, Ask ask,
               SummaryCache* cache = nullptr);
   // Waits for a page being made, unless its window or message box is open:
   // that task is then left to the end of the process.
@@ -64,7 +65,7 @@ class FolderPages {
 
   Desktop& desktop_;
   Clock& clock_;
-  const std::string folder_;
+  const std::function<std::string()> folder_;
   const std::string user_;
   const Ask ask_;
   SummaryCache* const cache_;

@@ -126,9 +126,41 @@ Settings loadSettings(const std::string& path) {
 }
 
 void saveSettings(const std::string& path, const Settings& settings) {
-  if (Error e = writeFileAtomic(path, encodeSettings(settings))) {
-    logf("não salvou config.json: {}", e.message());
+  if (Error e = writeSettings(path, settings)) logf("não salvou config.json: {}", e.message());
+}
+
+Error writeSettings(const std::string& path, const Settings& settings) {
+  return writeFileAtomic(path, encodeSettings(settings));
+}
+
+Error readSettings(const std::string& path, Settings& settings) {
+  std::string bytes;
+  if (Error e = readFile(path, bytes)) return e;
+  Settings s = defaultSettings();
+  if (Error e = decodeSettings(bytes, s)) return e;
+  repairSettings(s);
+  settings = std::move(s);
+  return {};
+}
+
+std::vector<std::string> changedMembers(const Settings& a, const Settings& b) {
+  const bool differs[] = {a.Folder != b.Folder,
+                          a.LimitGB != b.LimitGB,
+                          a.FramesPerSecond != b.FramesPerSecond,
+                          a.SegmentMinutes != b.SegmentMinutes,
+                          a.Microphone != b.Microphone,
+                          a.NoticeOnStart != b.NoticeOnStart,
+                          a.IdleMinutes != b.IdleMinutes,
+                          a.PrivatePrograms != b.PrivatePrograms,
+                          a.PrivateTitles != b.PrivateTitles,
+                          a.HidePrivateBrowsing != b.HidePrivateBrowsing,
+                          a.MicrophoneDevice != b.MicrophoneDevice};
+  static_assert(std::size(differs) == 11);
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < kKeys.size(); ++i) {
+    if (differs[i]) keys.push_back(kKeys[i]);
   }
+  return keys;
 }
 
 }  // namespace gt

@@ -39,6 +39,15 @@ Settings defaultSettings();
 Settings loadSettings(const std::string& path);
 // Writes the whole file atomically; logs its own failure.
 void saveSettings(const std::string& path, const Settings& settings);
+// The same write, for a caller that tells the person: the failure is returned
+// and not logged.
+Error writeSettings(const std::string& path, const Settings& settings);
+// The file as it is now, decoded onto the defaults and repaired, without
+// creating, rewriting or logging anything but a later member's bad value: an
+// error when it cannot be read or is broken.
+Error readSettings(const std::string& path, Settings& settings);
+// The JSON keys of the members that differ, in the file's order.
+std::vector<std::string> changedMembers(const Settings& before, const Settings& after);
 
 // The file's bytes and the decoding, for the loader and for tests.
 std::string encodeSettings(const Settings& settings);

@@ -41,7 +41,7 @@ struct menuItems {
   MenuItem status = kNoItem;
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
-  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, quit = kNoItem;
+  MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, settings = kNoItem, quit = kNoItem;
   MenuItem week = kNoItem, search = kNoItem;
   MenuItem erase15 = kNoItem, erase60 = kNoItem, eraseToday = kNoItem;
 };
@@ -49,6 +49,7 @@ struct menuItems {
 struct menuActions {
   std::function<void()> showReport;
   std::function<void(EraseChoice)> erase;
+  std::function<void()> showSettings;
   DayPages days;
 };
 
@@ -92,6 +93,8 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
     if (actions.days.showWeek) actions.days.showWeek();
   } else if (item == items.search) {
     if (actions.days.search) actions.days.search();
+  } else if (item == items.settings) {
+    if (actions.showSettings) actions.showSettings();
   } else if (item == items.quit) {
     tray.quit();
   }
@@ -170,7 +173,8 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
                                 const std::function<void()>& startLoop, std::function<void()> showReport,
-                                std::function<void(EraseChoice)> erase, DayPages days) {
+                                std::function<void(EraseChoice)> erase, std::function<void()> showSettings,
+                                DayPages days) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -193,6 +197,7 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.erase15 = tray.addSubmenuItem(eraseMenu, "Os últimos 15 minutos");
   items.erase60 = tray.addSubmenuItem(eraseMenu, "A última hora");
   items.eraseToday = tray.addSubmenuItem(eraseMenu, "Tudo de hoje");
+  items.settings = tray.addItem("Configurações…", "");
   items.quit = tray.addItem("Fechar o Gravador", "Ele abre de novo no próximo login, desligado");
   tray.hide(items.quit);
 
@@ -207,6 +212,9 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
     showIf(host, items.turnOn, shown.turnOn);
     showIf(host, items.turnOff, shown.turnOff);
     showIf(host, items.quit, shown.quit);
+    // The settings window may have changed the microphone; a change of it
+    // always brings a report.
+    host.setChecked(items.microphone, recorder.MicrophoneEnabled());
     const std::string text = statusText(status, now);
     host.setIcon(iconBytes(iconFor(status.state)));
     host.setTitle(items.status, text);
@@ -216,7 +224,8 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   });
 
   tray.onClick([&recorder, &desktop, &tray, items,
-                actions = menuActions{std::move(showReport), std::move(erase), std::move(days)}](MenuItem item) {
+                actions = menuActions{std::move(showReport), std::move(erase), std::move(showSettings),
+                                      std::move(days)}](MenuItem item) {
     takeClick(recorder, desktop, tray, items, actions, item);
   });
   auto owner = std::make_unique<Tray>(tray);

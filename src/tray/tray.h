@@ -73,9 +73,11 @@ struct DayPages {
 // Recorder's onStatus, installs the click handler and, last, calls startLoop,
 // which starts the supervision loop on a task of its own. showReport answers
 // "Ver o relatório de hoje" and erase the items of "Apagar…"; neither may
-// hold the tray's task.
+// hold the tray's task. showSettings answers "Configurações…", on the tray's
+// task, and must not wait for the window to close.
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray, const std::function<void()>& startLoop,
                                 std::function<void()> showReport = {},
-                                std::function<void(EraseChoice)> erase = {}, DayPages days = {});
+                                std::function<void(EraseChoice)> erase = {}, std::function<void()> showSettings = {},
+                                DayPages days = {});
 
 }  // namespace gt

@@ -3,7 +3,7 @@
 Walks the path a person takes, in a Wine prefix of its own whose user is
 "José Tavu": installs with the installer's pages, answers the start notice,
 works a little in notepad while it records, opens the tray menu while
-recording, paused and off, looks at the day's report (opened by a stand-in
+recording, paused and off, opens the settings window, looks at the day's report (opened by a stand-in
 browser, drawn by chromium), and uninstalls. Each picture is cropped to what
 it shows and written to docs/img/.
 
@@ -30,6 +30,7 @@ SETUP = os.path.join(BUILD, "installer", "GravadorTavu-1.5.0-setup.exe")
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "img")
 INSTALLER = "Instalação do Gravador Tavu 1.5.0"
 UNINSTALLER = "Desinstalação do Gravador Tavu"
+SETTINGS = "Configurações do Gravador Tavu"
 
 
 def quiet(*command):
@@ -99,6 +100,17 @@ def a_little_work():
     time.sleep(max(0.0, 75 - (time.monotonic() - started)))
 
 
+def settings_shot():
+    """The settings window from the tray, once the encoder's microphones are
+    in its list; left with Esc, nothing changed."""
+    Desktop.click_menu_item("Configurações…", "recording")
+    wait_for(lambda: window_box(SETTINGS), 60, what="the settings window")
+    time.sleep(5)  # the microphone listing
+    window_step(SETTINGS, "configuracoes", None)
+    harness.xdotool("key", "Escape")
+    wait_for(lambda: window_box(SETTINGS) is None, 30, what="the settings window to close")
+
+
 def report_shot():
     """The day's report from the tray, opened by a stand-in browser that
     writes down the page, then drawn by chromium."""
@@ -139,6 +151,7 @@ def main():
         window_step(harness.CAPTION, "aviso-de-inicio", "OK")
         a_little_work()
         menu_shot("menu-gravando", "recording")
+        settings_shot()
         Desktop.click_menu_item("Pausar 1 hora", "recording")
         menu_shot("menu-pausado", "paused")
         Desktop.click_menu_item("Desligar", "paused")

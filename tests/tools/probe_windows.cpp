@@ -4,7 +4,9 @@
 //   gt-probe.exe window TITLE   prints "window<TAB>left<TAB>top<TAB>right<TAB>bottom"
 //                               for the first visible top-level window with
 //                               that title, then a line per child button:
-//                               "button<TAB>text<TAB>centre x<TAB>centre y";
+//                               "button<TAB>text<TAB>centre x<TAB>centre y",
+//                               and a line per combo box item:
+//                               "combo<TAB>text<TAB>chosen or empty";
 //                               exit status 1 when there is no such window.
 //   gt-probe.exe text TITLE     prints the texts of the window's static
 //                               children (a message box's message).
@@ -60,6 +62,17 @@ BOOL CALLBACK listChild(HWND h, LPARAM p) {
     RECT r;
     GetWindowRect(h, &r);
     std::printf("button\t%s\t%ld\t%ld\n", windowText(h).c_str(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  } else if (!texts && cls == "ComboBox") {
+    // The items and the one chosen (the system carries these texts across
+    // processes).
+    const LRESULT count = SendMessageW(h, CB_GETCOUNT, 0, 0);
+    const LRESULT chosen = SendMessageW(h, CB_GETCURSEL, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      wchar_t item[512] = {};
+      if (SendMessageW(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 511) continue;
+      SendMessageW(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+      std::printf("combo\t%s\t%s\n", gt::win::narrow(item).c_str(), i == chosen ? "chosen" : "");
+    }
   } else if (texts && cls == "Static") {
     std::printf("%s\n", windowText(h).c_str());
   }

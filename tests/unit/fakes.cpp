@@ -82,6 +82,13 @@ std::optional<Duration> FakeClock::runUntilNextWait() {
   return d;
 }
 
+bool FakeClock::awaitNextWait() {
+  std::unique_lock<std::mutex> lock(mu_);
+  return waitsChanged_.wait_for(lock, std::chrono::seconds(10), [this] {
+    return !waiting_.empty() && waiting_.rbegin()->first > lastStepped_;
+  });
+}
+
 void FakeClock::advance(Duration d) {
   std::lock_guard<std::mutex> lock(mu_);
   now_ = addNanos(now_, d.count());

@@ -35,6 +35,9 @@ class FakeClock final : public Clock {
   // and returns its length; nullopt when no task began one. This steps a
   // task through its waits deterministically.
   std::optional<Duration> runUntilNextWait();
+  // Waits (real time, bounded) for a wait that began since the last step,
+  // without stepping to it; false when none began.
+  bool awaitNextWait();
 
  private:
   std::mutex mu_;
@@ -160,6 +163,7 @@ class FakePlatform final : public Platform {
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override {}
   TrayHost& tray() override { return fakeTray; }
+  void showSettings(const SettingsSource&) override { ++settingsShown; }
   void showNotification(const std::string& title, const std::string& body) override;
   void onSessionChange(std::function<void(SessionChange)> handler) override { sessionHandler = std::move(handler); }
 
@@ -179,6 +183,7 @@ class FakePlatform final : public Platform {
   bool instanceFree = true;
   std::string exeDir = "C:\\Programas\\Gravador";
   int monitors = 1;
+  int settingsShown = 0;  // the times the tray asked for the settings window
   std::deque<MessageBoxAnswer> answers;  // next answers; empty means OK/Yes
   std::vector<std::pair<std::string, uint32_t>> boxes;
   std::vector<std::string> opened;

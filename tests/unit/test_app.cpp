@@ -87,7 +87,8 @@ class Start : public ::testing::Test {
       r.setRecording(false);
       return RunOutcome{true, {}};
     }
-    std::string findMicrophone(const std::string&) override { return ""; }
+    std::string findMicrophone(const std::string&, const std::string&) override { return ""; }
+  std::vector<audioDevice> listMicrophones(const std::string&) override { return {}; }
   };
 
   TempDir dir;
@@ -141,7 +142,8 @@ class SlowToStopEncoder final : public EncoderRunner {
     r.setRecording(false);
     return RunOutcome{true, {}};
   }
-  std::string findMicrophone(const std::string&) override { return ""; }
+  std::string findMicrophone(const std::string&, const std::string&) override { return ""; }
+  std::vector<audioDevice> listMicrophones(const std::string&) override { return {}; }
   void release() {
     {
       std::lock_guard<std::mutex> lock(mu_);

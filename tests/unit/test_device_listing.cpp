@@ -51,5 +51,32 @@ TEST(DeviceListing, AVeryLongNameIsFoundWithoutRunningOutOfStack) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(MicrophoneChoice, TheChosenOneByEitherNameElseTheFirstWithALogLine) {
+  const std::string listing =
+      "[dshow @ 01] DirectShow audio devices\r\n[dshow @ 01]  \"Microfone (USB)\"\r\n"
+      "[dshow @ 01]     Alternative name \"@device_cm_{33D9}\\wave_{1}\"\r\n"
+      "[dshow @ 01]  \"Headset\"\r\n";
+  const std::vector<audioDevice> devices = microphonesIn(listing);
+  ASSERT_EQ(devices, (std::vector<audioDevice>{{"Microfone (USB)", "@device_cm_{33D9}\\wave_{1}"}, {"Headset", ""}}));
+  struct Case {
+    std::string wanted, device, logged;
+  };
+  const Case cases[] = {
+      {"", "@device_cm_{33D9}\\wave_{1}", ""},
+      {"Headset", "Headset", ""},
+      {"Microfone (USB)", "@device_cm_{33D9}\\wave_{1}", ""},
+      {"@device_cm_{33D9}\\wave_{1}", "@device_cm_{33D9}\\wave_{1}", ""},
+      {"Sumiu", "@device_cm_{33D9}\\wave_{1}", "o microfone \"Sumiu\" não está na lista, usando o automático"},
+  };
+  for (const Case& c : cases) {
+    test::LogCapture log;
+    EXPECT_EQ(chooseMicrophone(devices, c.wanted), c.device) << c.wanted;
+    EXPECT_EQ(log.lines(), c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});
+  }
+  test::LogCapture log;
+  EXPECT_EQ(chooseMicrophone({}, "Headset"), "");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"nenhum microfone encontrado"});
+}
+
 }  // namespace
 }  // namespace gt

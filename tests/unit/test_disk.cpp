@@ -158,7 +158,7 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
       {kLowSpace, false}, {kLowSpace - 1, true}, {0, true}, {std::nullopt, false}, {uint64_t{1} << 62, false},
   };
   for (const Case& k : cases) {
-    checkDisk(recorder, s, clock.now(), [&](const std::string& folder) {
+    checkDisk(recorder, clock.now(), [&](const std::string& folder) {
       EXPECT_EQ(folder, dir.path());
       return k.free;
     });
@@ -171,7 +171,7 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
     Task task(clock);
     task.start([&](Task& t) {
       Chores chores(t);
-      keepDiskInCheck(chores, recorder, s, [&](const std::string&) {
+      keepDiskInCheck(chores, recorder, [&](const std::string&) {
         ++passes;
         return std::optional<uint64_t>(uint64_t{1} << 30);
       });
@@ -181,6 +181,40 @@ TEST(DiskKeeper, LowSpaceFlagAndThePassEveryFiveMinutes) {
     while (passes.load() < 4) std::this_thread::yield();
   }
   EXPECT_EQ(passes.load(), 4);
+  EXPECT_TRUE(recorder.takeSnapshot().diskFull);
+}
+
+TEST(DiskKeeper, ANewFolderAndLimitCountFromTheNextPass) {
+  TempDir dir;
+  LogCapture log;
+  FakeClock clock{at(2026, 3, 3, 9, 0, 0)};
+  FakePlatform platform;
+  Settings s = defaultSettings();
+  s.Folder = dir.file("antiga");
+  ASSERT_FALSE(createDirectories(s.Folder));
+  ASSERT_FALSE(createDirectories(dir.file("nova")));
+  for (const char* folder : {"antiga", "nova"}) {
+    for (const char* name : {"a 2026-03-01 08-00-00.mkv", "a 2026-03-02 08-00-00.mkv"}) {
+      test::writeAll(joinPath(dir.file(folder), name), std::string(1000, 'v'));
+    }
+    ageFile(joinPath(dir.file(folder), "a 2026-03-01 08-00-00.mkv"), std::chrono::minutes(60));
+  }
+  Control c;
+  c.turnOn();
+  Recorder recorder(platform, clock, "ffmpeg.exe", s, dir.file("config.json"), c, dir.file("estado.json"),
+                    "(desligado)");
+  Settings next = s;
+  next.Folder = dir.file("nova");
+  next.LimitGB = 1500.0 / 1073741824.0;  // room for one of the two
+  ASSERT_FALSE(recorder.ApplySettings(next));
+  std::vector<std::string> probed;
+  checkDisk(recorder, clock.now(), [&](const std::string& folder) {
+    probed.push_back(folder);
+    return std::optional<uint64_t>(kLowSpace - 1);
+  });
+  EXPECT_EQ(probed, std::vector<std::string>{dir.file("nova")});
+  EXPECT_EQ(listRecordings(dir.file("nova")).size(), 1u);
+  EXPECT_EQ(listRecordings(dir.file("antiga")).size(), 2u);  // the old files stay where they are
   EXPECT_TRUE(recorder.takeSnapshot().diskFull);
 }
 

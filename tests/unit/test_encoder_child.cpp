@@ -179,8 +179,8 @@ TEST_F(RealEncoder, ManyRunsLeaveNoHandleOrThreadBehind) {
 }
 
 TEST_F(RealEncoder, MicrophoneFromTheDeviceListing) {
-  EXPECT_EQ(runner.findMicrophone(fakeEncoder()), "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}");
-  EXPECT_EQ(runner.findMicrophone(dir.file("não-existe.exe")), "");
+  EXPECT_EQ(runner.findMicrophone(fakeEncoder(), ""), "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}");
+  EXPECT_EQ(runner.findMicrophone(dir.file("não-existe.exe"), ""), "");
   EXPECT_TRUE(log.contains("nenhum microfone encontrado"));
 }
 
@@ -189,7 +189,7 @@ TEST_F(RealEncoder, ListingThatHangsIsKilledAndWhatItPrintedCounts) {
   test::setEnv("GT_FAKE_HANG", "1");
   test::setEnv("GT_FAKE_ARGS_FILE", dir.file("args.txt"));
   std::string found;
-  std::thread lookup([&] { found = runner.findMicrophone(fakeEncoder()); });
+  std::thread lookup([&] { found = runner.findMicrophone(fakeEncoder(), ""); });
   EXPECT_TRUE(eventually([&] { return fileExists(dir.file("args.txt")); }));  // it has printed
   EXPECT_TRUE(clock.stepWhen(seconds(15)));
   lookup.join();

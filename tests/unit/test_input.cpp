@@ -424,13 +424,46 @@ TEST_F(InputTask, AStopWhileTypingWritesThePeriod) {
   {
     Task task(clock);
     task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
-    clock.runUntilNextWait();
+    // The key comes while the task waits after its first look, so that the
+    // next look sees it whatever the threads' timing.
+    ASSERT_TRUE(clock.awaitNextWait());
     probes.setLastInput(LastInput{2100, true, Duration::zero()});  // a key, the cursor still
+    clock.runUntilNextWait();
     clock.runUntilNextWait();
     clock.runUntilNextWait();
   }
   // The key came at 07.25; a period runs half a second past its last key.
   EXPECT_EQ(readAll(path), "14:03:07.2\tdigitou\taté 14:03:07.7\n");
+}
+
+// A new recordings folder from the settings window: the next lines of both
+// journals go there, and those written stay where they are.
+TEST_F(InputTask, ANewFolderTakesTheJournalsNextLines) {
+  recorder.setRecording(true);
+  probes.setWindow("notepad", "texto.txt - Bloco de notas");
+  probes.setLastInput(LastInput{1000, true, std::chrono::minutes(10)});  // nobody at it: a look a second
+  Settings next = recorder.settingsCopy();
+  next.Folder = dir.file("nova pasta");
+  {
+    Task task(clock);
+    task.start([&](Task& t) { keepJournals(recorder, activity, dir.path(), probes, t); });
+    ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+    ASSERT_FALSE(recorder.ApplySettings(next));
+    probes.setWindow("regedit", "Editor do Registro");
+    ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+    ASSERT_EQ(clock.runUntilNextWait(), std::optional<Duration>(seconds(1)));
+    probes.sendMouse(press(kLeft, {0.25, 0.5, true}));
+    const std::string clicks = joinPath(dir.file("nova pasta"), "Zé 2026-03-03 cliques e teclado.txt");
+    for (int i = 0; i < 1000 && readAll(clicks) == "<missing>"; ++i) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_NE(readAll(clicks).find("\tclique\t0.250\t0.500\n"), std::string::npos) << readAll(clicks);
+  }
+  // The pass of the second that the change came in may still see notepad.
+  EXPECT_EQ(readAll(windows), "14:03:07\t(app aberto, versão " + std::string(kVersion) +
+                                  ")\n14:03:07\tnotepad\ttexto.txt - Bloco de notas\n");
+  const std::string moved = readAll(joinPath(dir.file("nova pasta"), "Zé 2026-03-03 atividade.txt"));
+  EXPECT_TRUE(moved == "14:03:08\tregedit\tEditor do Registro\n" || moved == "14:03:09\tregedit\tEditor do Registro\n")
+      << moved;
+  EXPECT_EQ(readAll(path), "<missing>");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "fakes.h"
+#include "base/files.h"
 #include "recorder/recorder.h"
 
 namespace gt {
@@ -206,6 +207,43 @@ TEST_F(Commands, IdleTimeCountsFromTheSessionsReturn) {
   EXPECT_EQ(recorder->idleTime(), seconds(90));
   platform.idle = seconds(4);  // input since
   EXPECT_EQ(recorder->idleTime(), seconds(4));
+}
+
+TEST_F(Commands, AFolderThatCannotBeMadeWritesNothingAndChangesNothing) {
+  make(on());
+  test::writeAll(dir.file("um arquivo"), "x");
+  Settings next = recorder->settingsCopy();
+  next.FramesPerSecond = 5;
+  next.Folder = joinPath(dir.file("um arquivo"), "gravações");
+  const Error e = recorder->ApplySettings(next);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.message().rfind("não foi possível criar a pasta: ", 0), 0u) << e.message();
+  EXPECT_NE(e.message().find(dir.file("um arquivo")), std::string::npos) << e.message();
+  EXPECT_EQ(readAll(dir.file("config.json")), "<missing>");
+  EXPECT_EQ(recorder->settingsCopy().FramesPerSecond, 2);
+  EXPECT_EQ(recorder->folder(), dir.path());
+  EXPECT_FALSE(recorder->signals().takeNudge());
+  EXPECT_EQ(recorder->settingsVersion(), 0u);
+}
+
+TEST_F(Commands, TheSameSettingsWriteNothingAndLogNothing) {
+  make(on());
+  EXPECT_FALSE(recorder->ApplySettings(recorder->settingsCopy()));
+  EXPECT_EQ(readAll(dir.file("config.json")), "<missing>");
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(recorder->signals().takeNudge());
+}
+
+TEST_F(Commands, TheWindowShowsTheFileAsItIsNowOrElseTheSettingsInUse) {
+  make(on());
+  test::writeAll(dir.file("config.json"), "{\"quadros_por_segundo\": 7, \"titulos_privados\": [\"Banco\"]}");
+  const Settings shown = recorder->settingsInFile();
+  EXPECT_EQ(shown.FramesPerSecond, 7);
+  EXPECT_EQ(shown.PrivateTitles, std::vector<std::string>{"Banco"});
+  EXPECT_EQ(recorder->settingsCopy().FramesPerSecond, 2);  // a hand edit counts only once saved
+  test::writeAll(dir.file("config.json"), "{\"quadros_por_segundo\": ");
+  EXPECT_EQ(recorder->settingsInFile(), recorder->settingsCopy());
+  EXPECT_EQ(readAll(dir.file("config.json")), "{\"quadros_por_segundo\": ");
 }
 
 }  // namespace

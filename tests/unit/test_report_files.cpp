@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -312,6 +313,32 @@ TEST_F(DailyReportsTest, TheTrayItemMakesTodaysReportAndOpensIt) {
   EXPECT_TRUE(log.contains("fazendo o relatório de hoje"));
   EXPECT_TRUE(log.contains("abriu o relatório no navegador: " + file("Zé 2026-03-03 relatório.html")));
   EXPECT_TRUE(platform.boxes.empty());
+}
+
+// The settings window may move the recordings folder: each report is made
+// from the folder of that moment.
+TEST_F(DailyReportsTest, EachReportIsMadeInTheFolderOfItsMoment) {
+  std::mutex mu;
+  std::string folder = dir.file("outra");
+  ASSERT_FALSE(createDirectories(folder));
+  writeAll(joinPath(folder, "Zé 2026-03-03 atividade.txt"), "09:10:00\tnotepad\tB\n");
+  DailyReports reports(
+      platform, clock,
+      [&] {
+        std::lock_guard<std::mutex> lock(mu);
+        return folder;
+      },
+      "Zé", &frames);
+  reports.showToday();
+  reports.waitShown();
+  EXPECT_TRUE(fileExists(joinPath(dir.file("outra"), "Zé 2026-03-03 relatório.html")));
+  EXPECT_FALSE(fileExists(file("Zé 2026-03-03 relatório.html")));
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    folder = dir.path();
+  }
+  reports.writeTodayAtClose();
+  EXPECT_TRUE(fileExists(file("Zé 2026-03-03 relatório.html")));
 }
 
 TEST_F(DailyReportsTest, FailuresAreLoggedAndShown) {

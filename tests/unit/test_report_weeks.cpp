@@ -214,7 +214,7 @@ TEST_F(DayPages, AfterAnEraseThePagesOfTheDayShowItNoMore) {
 TEST_F(DayPages, TheWeekGoneByOnTheFirstPassOfANewWeek) {
   days();
   test::FakePlatform platform;
-  FolderPages pages(platform, clock, dir.path(), "Zé", {});
+  FolderPages pages(platform, clock, [this] { return dir.path(); }, "Zé", {});
   // The first pass: the week before this one has days and no page yet.
   pages.pass();
   EXPECT_TRUE(fileExists(file("Zé 2025-S52 semana.html")));
@@ -231,11 +231,11 @@ TEST_F(DayPages, TheWeekGoneByOnTheFirstPassOfANewWeek) {
 
   // A program started later in a week whose previous page exists does not
   // write it again; one without days gets none.
-  FolderPages later(platform, clock, dir.path(), "Zé", {});
+  FolderPages later(platform, clock, [this] { return dir.path(); }, "Zé", {});
   writeAll(file("Zé 2026-S01 semana.html"), "antiga");
   later.pass();
   EXPECT_EQ(readAll(file("Zé 2026-S01 semana.html")), "antiga");
-  FolderPages nobody(platform, clock, dir.path(), "Ninguém", {});
+  FolderPages nobody(platform, clock, [this] { return dir.path(); }, "Ninguém", {});
   nobody.pass();
   EXPECT_FALSE(fileExists(file("Ninguém 2026-S01 semana.html")));
 }
@@ -245,7 +245,7 @@ TEST_F(DayPages, TheTrayItemsMakeTheirPagesAndOpenThem) {
   test::FakePlatform platform;
   std::vector<std::optional<std::string>> answers = {std::string("NOTÍCIAS"), std::nullopt};
   size_t asked = 0;
-  FolderPages pages(platform, clock, dir.path(), "Zé", [&]() { return answers.at(asked++); });
+  FolderPages pages(platform, clock, [this] { return dir.path(); }, "Zé", [&]() { return answers.at(asked++); });
   pages.showWeek();
   pages.waitShown();
   EXPECT_EQ(platform.browsed(), std::vector<std::string>{file("Zé 2026-S01 semana.html")});
@@ -260,7 +260,7 @@ TEST_F(DayPages, TheTrayItemsMakeTheirPagesAndOpenThem) {
   EXPECT_TRUE(log.contains("procura cancelada"));
   EXPECT_TRUE(platform.boxes.empty());
 
-  FolderPages nowhere(platform, clock, joinPath(dir.path(), "não existe"), "Zé", [] { return std::string("x"); });
+  FolderPages nowhere(platform, clock, [this] { return joinPath(dir.path(), "não existe"); }, "Zé", [] { return std::string("x"); });
   nowhere.search();
   nowhere.waitShown();
   ASSERT_EQ(platform.waitBoxes(1), 1u);

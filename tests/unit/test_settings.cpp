@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/env.h"
 #include "fakes.h"
 #include "base/files.h"
@@ -232,6 +234,46 @@ TEST(Settings, FailedSaveIsLogged) {
   saveSettings(dir.file("nao-existe/config.json"), defaultSettings());
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].rfind("não salvou config.json: ", 0), 0u);
+}
+
+TEST(Settings, ChangedMembersAreNamedInTheFilesOrder) {
+  const Settings a = defaultSettings();
+  struct Case {
+    std::function<void(Settings&)> change;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {[](Settings&) {}, {}},
+      {[](Settings& s) { s.LimitGB = 7.5; s.FramesPerSecond = 5; }, {"limite_gb", "quadros_por_segundo"}},
+      {[](Settings& s) { s.MicrophoneDevice = "Headset"; s.Folder = "C:\\nova"; }, {"pasta", "microfone_dispositivo"}},
+      {[](Settings& s) { s.PrivateTitles = {"Banco"}; s.HidePrivateBrowsing = false; s.IdleMinutes = 0; },
+       {"parar_sem_uso_minutos", "titulos_privados", "esconder_janelas_anonimas"}},
+      {[](Settings& s) { s.SegmentMinutes = 60; s.Microphone = true; s.NoticeOnStart = false; s.PrivatePrograms = {"x"}; },
+       {"minutos_por_arquivo", "microfone", "avisar_ao_abrir", "programas_privados"}},
+  };
+  for (const Case& c : cases) {
+    Settings b = a;
+    c.change(b);
+    EXPECT_EQ(changedMembers(a, b), c.keys);
+  }
+}
+
+TEST(Settings, ReadingForTheWindowCreatesAndRewritesNothing) {
+  TempDir dir;
+  LogCapture log;
+  const std::string path = dir.file("config.json");
+  Settings s;
+  EXPECT_TRUE(readSettings(path, s));
+  EXPECT_EQ(readAll(path), "<missing>");
+  writeAll(path, "{\"quadros_por_segundo\": 7, \"limite_gb\": 0}");
+  ASSERT_FALSE(readSettings(path, s));
+  EXPECT_EQ(s.FramesPerSecond, 7);
+  EXPECT_EQ(s.LimitGB, 20);  // repaired, as at start
+  writeAll(path, "{\"quadros_por_segundo\": \"7\"}");
+  EXPECT_TRUE(readSettings(path, s));
+  EXPECT_EQ(s.FramesPerSecond, 7);  // left as it was
+  EXPECT_EQ(readAll(path), "{\"quadros_por_segundo\": \"7\"}");
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class ScriptedEncoder final : public EncoderRunner {
     Script s;
     {
       std::lock_guard<std::mutex> lock(mu);
-      runs.push_back({device, micRetry, r.StopReason()});
+      runs.push_back({device, micRetry, r.StopReason(), job.args, job.folder});
       if (scripts.empty()) {
         s = Script{seconds(3600), {}};
       } else {
@@ -64,22 +64,27 @@ class ScriptedEncoder final : public EncoderRunner {
     if (s.atEnd) s.atEnd(r);
     return s.end;
   }
-  std::string findMicrophone(const std::string&) override {
+  std::string findMicrophone(const std::string&, const std::string& wanted) override {
     std::lock_guard<std::mutex> lock(mu);
     ++lookups;
+    wantedDevices.push_back(wanted);
     return microphone;
   }
+  std::vector<audioDevice> listMicrophones(const std::string&) override { return {{microphone, ""}}; }
 
   struct Run {
     std::string device;
     Duration micRetry;
     std::string stopReason;
+    std::vector<std::string> args;
+    std::string folder;
   };
   std::mutex mu;
   std::deque<Script> scripts;
   std::vector<Run> runs;
   std::string microphone = "Microfone (USB)";
   int lookups = 0;
+  std::vector<std::string> wantedDevices;  // what each lookup was asked for
   std::atomic<int> active{0}, mostActive{0};  // encoder runs at the same time
   std::atomic<int> slowStops{0};              // the next graceful stops take 3 s each
   std::atomic<bool> stopping{false};
@@ -680,6 +685,67 @@ TEST_F(Loop, ALockDuringTheBackOffCutsItShortAndResetsIt) {
   recorder->SessionChanged(SessionChange::Unlocked);
   ASSERT_TRUE(eventually([&] { return runCount() == 3; }));
   EXPECT_EQ(waits(3), secs({3, 2, 3}));  // after the third failure: 5 s again, not 20
+}
+
+// The value after a flag in an encoder command line.
+std::string argAfter(const std::vector<std::string>& args, const std::string& flag) {
+  const auto it = std::find(args.begin(), args.end(), flag);
+  return it == args.end() || it + 1 == args.end() ? "<none>" : *(it + 1);
+}
+
+TEST_F(Loop, SavedSettingsEndTheRunOnceAndTheNextRunUsesThem) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  Settings next = recorder->settingsCopy();
+  next.FramesPerSecond = 5;
+  next.SegmentMinutes = 30;
+  next.LimitGB = 7.5;
+  next.Folder = dir.file("nova pasta");
+  next.Microphone = true;
+  next.MicrophoneDevice = "Headset";
+  EXPECT_FALSE(recorder->ApplySettings(next));
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  // Once: no second nudge ends the new run.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(runCount(), 2u);
+  {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    EXPECT_EQ(argAfter(encoder.runs[0].args, "-framerate"), "2");
+    const ScriptedEncoder::Run& second = encoder.runs[1];
+    EXPECT_EQ(argAfter(second.args, "-framerate"), "5");
+    EXPECT_EQ(argAfter(second.args, "-segment_time"), "1800");
+    EXPECT_EQ(second.folder, dir.file("nova pasta"));
+    EXPECT_EQ(second.args.back().rfind(dir.file("nova pasta"), 0), 0u) << second.args.back();
+    EXPECT_EQ(encoder.wantedDevices, std::vector<std::string>{"Headset"});
+  }
+  EXPECT_TRUE(isFolder(dir.file("nova pasta")));
+  EXPECT_TRUE(log.contains(
+      "configurações alteradas: pasta, limite_gb, quadros_por_segundo, minutos_por_arquivo, microfone, "
+      "microfone_dispositivo"));
+  Settings back;
+  ASSERT_FALSE(readSettings(dir.file("config.json"), back));
+  EXPECT_EQ(back, next);
+}
+
+TEST_F(Loop, TheLimitTheIdleMinutesAndThePrivacyRulesKeepTheRun) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  Settings next = recorder->settingsCopy();
+  next.LimitGB = 1;
+  next.IdleMinutes = 0;
+  next.PrivateTitles = {"Banco"};
+  next.NoticeOnStart = false;
+  EXPECT_FALSE(recorder->ApplySettings(next));
+  EXPECT_FALSE(recorder->signals().takeNudge());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(runCount(), 1u);
+  // Read at their next check.
+  EXPECT_EQ(recorder->idleLimit(), Duration::zero());
+  EXPECT_EQ(recorder->settingsCopy().PrivateTitles, std::vector<std::string>{"Banco"});
+  EXPECT_TRUE(log.contains("configurações alteradas: avisar_ao_abrir, parar_sem_uso_minutos, titulos_privados"
+                           ", limite_gb") ||
+              log.contains("configurações alteradas: limite_gb, avisar_ao_abrir, parar_sem_uso_minutos, "
+                           "titulos_privados"));
 }
 
 }  // namespace

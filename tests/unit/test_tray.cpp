@@ -43,7 +43,7 @@ class TrayTest : public ::testing::Test {
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", settings, settingsPath(), control,
                                           controlPath(), "");
     tray = startTray(*recorder, platform, platform.tray(), [this] { ++loopStarts; }, [this] { ++reportRequests; },
-                     {}, DayPages{[this] { ++weekRequests; }, [this] { ++searchRequests; }});
+                     {}, {}, DayPages{[this] { ++weekRequests; }, [this] { ++searchRequests; }});
   }
   // Lets the click task take every queued click, then ends it.
   void finish() {
@@ -98,6 +98,7 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"Os últimos 15 minutos", "", false, false, false, true, true},
       {"A última hora", "", false, false, false, true, true},
       {"Tudo de hoje", "", false, false, false, true, true},
+      {"Configurações…", "", false, false, false, true, true},
       {"Fechar o Gravador", "Ele abre de novo no próximo login, desligado", false, false, false, false, true},
   };
   const std::vector<test::FakeTray::Item> items = platform.fakeTray.items();
