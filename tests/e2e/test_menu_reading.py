@@ -21,11 +21,12 @@ class MenuReading(unittest.TestCase):
             ("menu-gravando-dejavu.png", "recording",
              {"Pausar 15 minutos": 36, "Pausar até amanhã às 8h": 70, "Desligar": 88,
               "Abrir a pasta das gravações": 131, "Ver o relatório de hoje": 148, "Procurar…": 181,
-              "Apagar…": 199}),
+              "Apagar…": 199, "Configurações…": 216}),
             ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52, "Ver o relatório de hoje": 109,
                                                    "Ver a semana": 124}),
             ("menu-desligado-tahoma.png", "off", {"Ligar agora": 36, "Ver o relatório de hoje": 93,
-                                                  "Procurar…": 124, "Fechar o Gravador": 156}),
+                                                  "Procurar…": 124, "Configurações…": 157,
+                                                  "Fechar o Gravador": 172}),
         ]
         for name, state, middles in cases:
             with self.subTest(name):
