@@ -14,5 +14,7 @@ wine build/windows/tests/bench/bench_journals.exe
 echo "daily report, pictures by the bundled encoder:"
 wine build/windows/tests/bench/bench_report.exe "$(winepath -w build/windows/src/gravador-tavu-ffmpeg.exe)" \
   "$(winepath -w "$work")"
+echo "search and export across a year of journals:"
+wine build/windows/tests/bench/bench_search.exe "$(winepath -w "$work")"
 wineserver -k 2>/dev/null || true
 rm -rf "$work"

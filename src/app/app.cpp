@@ -14,10 +14,14 @@
 #include "app/platform.h"
 #include "report/command.h"
 #include "report/daily.h"
+#include "report/export.h"
+#include "report/pages.h"
+#include "report/search.h"
 #include "report/frames.h"
 #include "base/task.h"
 #include "base/thread_name.h"
 #include "recorder/encoder_runner.h"
+#include "tray/search_window.h"
 #include "tray/tray.h"
 
 namespace gt {
@@ -65,6 +69,8 @@ int App::run(const std::vector<std::string>& args) {
   const bool reopened = first == "--reaberto";
   // Beside a running copy, and without any state of its own.
   if (first == "--relatorio") return writeReportOnly(args);
+  if (first == "--procurar") return report::runSearchCommand({args.begin() + 2, args.end()}, clock_);
+  if (first == "--exportar") return report::runExportCommand({args.begin() + 2, args.end()}, clock_);
 
   if (!platform_.acquireSingleInstance()) return 0;
 
@@ -125,6 +131,8 @@ int App::run(const std::vector<std::string>& args) {
   reports_ =
       std::make_unique<report::DailyReports>(platform_, clock_, [this] { return recorder_->folder(); }, activity_.user,
                                              frames_.get());
+  pages_ = std::make_unique<report::FolderPages>(platform_, clock_, [this] { return recorder_->folder(); },
+                                                 activity_.user, [] { return askSearchText(); });
 
   // The tasks exist before a termination can be answered: a termination at
   // start makes its task stop the activity journal's task, which then never
@@ -164,11 +172,12 @@ void App::startTasks(const Settings& settings) {
   // each thread costs memory.
   tasks_[0]->start(
       [&recorder, &probes, activity = activity_, settings, folder, reports = reports_.get(),
-       jobs = &journalsJobs_](Task& t) {
+       jobs = &journalsJobs_, pages = pages_.get()](Task& t) {
         Chores chores(t);
         keepDiskInCheck(chores, recorder, freeBytes);
         keepCoverage(chores, recorder, folder);
         reports->keep(chores);
+        pages->keep(chores);
         keepJournals(recorder, activity, folder, probes, t, &chores, jobs);
       },
       "gt journals");
@@ -185,7 +194,8 @@ void App::startTrayAndLoop() {
       },
       [reports = reports_.get()] { reports->showToday(); },
       [eraser = eraser_.get()](EraseChoice choice) { eraser->request(choice); },
-      [this] { platform_.showSettings(settingsSource_); });
+      [this] { platform_.showSettings(settingsSource_); },
+      DayPages{[pages = pages_.get()] { pages->showWeek(); }, [pages = pages_.get()] { pages->search(); }});
 }
 
 void App::closeApp(const std::string& reason, Duration limit) {

@@ -23,6 +23,7 @@ class Platform;
 class ProcessLauncher;
 namespace report {
 class DailyReports;
+class FolderPages;
 class FrameGrabber;
 }  // namespace report
 class Task;
@@ -76,6 +77,7 @@ class App {
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<report::FrameGrabber> frames_;
   std::unique_ptr<report::DailyReports> reports_;
+  std::unique_ptr<report::FolderPages> pages_;  // the week and the search
   std::unique_ptr<Tray> tray_;
   JournalsJobs journalsJobs_;  // the eraser's work, on the journals' task
   std::unique_ptr<Eraser> eraser_;

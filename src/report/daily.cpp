@@ -5,6 +5,8 @@
 #include "base/desktop.h"
 #include "disk/chores.h"
 #include "base/task.h"
+#include "report/index.h"
+#include "report/remake.h"
 
 namespace gt::report {
 
@@ -86,6 +88,12 @@ Written DailyReports::write(const std::string& day, const ReportOptions& options
   } else {
     logf("relatório escrito: {}", w.path);
   }
+  // The index with it; at close only in the time left, and without the
+  // reports of other days.
+  const bool hurried = hurry_.isSet();
+  const Written index =
+      writeIndex(folder_(), user_, clock_, &summaries_, hurried ? 0 : 31, hurried ? hurry_.writeBy() : Duration::max());
+  if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
   return w;
 }
 
@@ -160,12 +168,16 @@ void DailyReports::writeTodayAtClose(Duration limit) {
 }
 
 bool DailyReports::remakeIfWritten(const std::string& day) {
+  // The pages made from the journals that may still show what was erased.
+  takeTurn(Duration::max());
+  const bool pages = remakeDayPages(folder_(), user_, day, clock_);
+  endTurn();
   const std::string path = reportPath(folder_(), user_, day);
-  if (!fileExists(path)) return true;
+  if (!fileExists(path)) return pages;
   takeTurn(Duration::max());
   const bool made = !write(day, options(Duration::max(), true)).error;
   endTurn();
-  if (made) return true;
+  if (made) return pages;
   // The old page shows what was erased: none is better than that one.
   if (Error e = removeFile(path)) logf("não apagou o relatório antigo {}: {}", path, e.message());
   return false;

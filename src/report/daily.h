@@ -14,6 +14,7 @@
 
 #include "base/clock.h"
 #include "report/frames.h"
+#include "report/overview.h"
 #include "report/report.h"
 
 namespace gt {
@@ -49,7 +50,8 @@ class DailyReports {
   void writeTodayAtClose(Duration limit = Duration::max());
   // After an erase: the day's report made again, on the calling task, when
   // one was written before; true when there was none or it was made. One
-  // that cannot be made again is removed, as it shows what was erased.
+  // that cannot be made again is removed, as it shows what was erased. The
+  // other pages and exports made from the day go the same way (remake.h).
   bool remakeIfWritten(const std::string& day);
   // One pass of the midnight watch: when the day has changed since the
   // previous pass, that day's report, once, made on a task of its own (the
@@ -86,6 +88,7 @@ class DailyReports {
   const std::string user_;
   FrameGrabber* const frames_;
   PictureCache cache_;
+  SummaryCache summaries_;  // the days of the index
   // One report at a time: the one whose turn it is.
   std::mutex turnMu_;
   std::condition_variable turnCv_;

@@ -43,6 +43,7 @@ struct menuItems {
   MenuItem pause15 = kNoItem, pause60 = kNoItem, pauseMorning = kNoItem;
   MenuItem turnOn = kNoItem, turnOff = kNoItem;
   MenuItem microphone = kNoItem, folder = kNoItem, report = kNoItem, settings = kNoItem, quit = kNoItem;
+  MenuItem week = kNoItem, search = kNoItem;
   MenuItem erase15 = kNoItem, erase60 = kNoItem, eraseToday = kNoItem;
 };
 
@@ -50,6 +51,7 @@ struct menuActions {
   std::function<void()> showReport;
   std::function<void(EraseChoice)> erase;
   std::function<void()> showSettings;
+  DayPages days;
 };
 
 void showIf(TrayHost& tray, MenuItem item, bool shown) {
@@ -88,6 +90,10 @@ void takeClick(Recorder& recorder, Desktop& desktop, TrayHost& tray, const menuI
                                : item == items.erase60 ? EraseChoice::LastHour
                                                        : EraseChoice::Today;
     if (actions.erase) actions.erase(choice);
+  } else if (item == items.week) {
+    if (actions.days.showWeek) actions.days.showWeek();
+  } else if (item == items.search) {
+    if (actions.days.search) actions.days.search();
   } else if (item == items.settings) {
     if (actions.showSettings) actions.showSettings();
   } else if (item == items.quit) {
@@ -169,7 +175,8 @@ void announceChange(State previous, const Status& status, const Time& now, Deskt
 
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray,
                                 const std::function<void()>& startLoop, std::function<void()> showReport,
-                                std::function<void(EraseChoice)> erase, std::function<void()> showSettings) {
+                                std::function<void(EraseChoice)> erase, std::function<void()> showSettings,
+                                DayPages days) {
   tray.setIcon(iconBytes(Icon::Neutral));
   tray.setTooltip("Gravador Tavu");
 
@@ -186,6 +193,8 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   items.microphone = tray.addCheckbox("Gravar o microfone", "", recorder.MicrophoneEnabled());
   items.folder = tray.addItem("Abrir a pasta das gravações", "");
   items.report = tray.addItem("Ver o relatório de hoje", "");
+  items.week = tray.addItem("Ver a semana", "");
+  items.search = tray.addItem("Procurar…", "Procura nos títulos das janelas e nos programas de todos os dias");
   const MenuItem eraseMenu = tray.addSubmenu("Apagar…");
   items.erase15 = tray.addSubmenuItem(eraseMenu, "Os últimos 15 minutos");
   items.erase60 = tray.addSubmenuItem(eraseMenu, "A última hora");
@@ -217,7 +226,8 @@ std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& 
   });
 
   tray.onClick([&recorder, &desktop, &tray, items,
-                actions = menuActions{std::move(showReport), std::move(erase), std::move(showSettings)}](MenuItem item) {
+                actions = menuActions{std::move(showReport), std::move(erase), std::move(showSettings),
+                                      std::move(days)}](MenuItem item) {
     takeClick(recorder, desktop, tray, items, actions, item);
   });
   auto owner = std::make_unique<Tray>(tray);

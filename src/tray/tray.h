@@ -62,6 +62,13 @@ class Tray {
   TrayHost& host_;
 };
 
+// The answers to "Ver a semana" and "Procurar…"; neither may hold the tray's
+// task.
+struct DayPages {
+  std::function<void()> showWeek;
+  std::function<void()> search;
+};
+
 // Builds the menu on the platform's tray, installs the status callback as the
 // Recorder's onStatus, installs the click handler and, last, calls startLoop,
 // which starts the supervision loop on a task of its own. showReport answers
@@ -70,6 +77,7 @@ class Tray {
 // task, and must not wait for the window to close.
 std::unique_ptr<Tray> startTray(Recorder& recorder, Desktop& desktop, TrayHost& tray, const std::function<void()>& startLoop,
                                 std::function<void()> showReport = {},
-                                std::function<void(EraseChoice)> erase = {}, std::function<void()> showSettings = {});
+                                std::function<void(EraseChoice)> erase = {}, std::function<void()> showSettings = {},
+                                DayPages days = {});
 
 }  // namespace gt

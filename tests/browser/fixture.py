@@ -139,3 +139,39 @@ def write(folder, bad_lines=True):
         "skipped": 2 if bad_lines else 0,
         "programs": dict(PROGRAM_SECONDS),
     }
+
+
+# More days around DAY for the pages across days: the Monday before it with
+# a summary, a day of the week before with its activity journal alone, and a
+# day with a recording only.
+MORE_DAYS = {
+    "2026-03-02": [("09:00:00", "EXCEL", "orçamento 2026.xlsx - Excel"), ("09:40:00", "chrome", "Contrato Açaí - Docs"),
+                   ("10:10:00", None, "(app fechado)")],
+    "2026-02-26": [("14:00:00", "WINWORD", "ORÇAMENTO antigo.docx - Word"), ("14:20:00", None, "(sem uso)"),
+                   ("14:30:00", None, "(app fechado)")],
+}
+RECORDING_ONLY = ("2026-03-05", "15-00-00", "15:20:00")
+
+
+def write_more(folder):
+    """Writes MORE_DAYS and the recording-only day into folder."""
+    for day, plan in MORE_DAYS.items():
+        lines = []
+        for i, (start, program, title) in enumerate(plan):
+            second = clock(start)
+            if i > 0:
+                beat = clock(plan[i - 1][0]) + 300
+                while beat < second:
+                    lines.append(f"{stamp(beat)}\t(no ar)")
+                    beat += 300
+            lines.append(f"{start}\t{program}\t{title}" if program else f"{start}\t{title}")
+        with open(os.path.join(folder, f"{USER} {day} atividade.txt"), "w", encoding="utf-8", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+    with open(os.path.join(folder, f"{USER} 2026-03-02 resumo.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("Resumo de 2026-03-02, em minutos\ngravando\t70\npausado\t0\ndesligado\t0\nsem uso\t0\n"
+                "parado por outro motivo\t0\napp fechado ou computador desligado\t0\natualizado às 10:10\n")
+    day, start, end = RECORDING_ONLY
+    path = os.path.join(folder, f"{USER} {day} {start}.mkv")
+    make_video(path, "testsrc")
+    when = time.mktime(datetime.datetime.strptime(f"{day} {end}", "%Y-%m-%d %H:%M:%S").timetuple())
+    os.utime(path, (when, when))

@@ -237,7 +237,8 @@ Menu = collections.namedtuple("Menu", "box state items")  # items: {text: (x, y)
 
 
 # The items after the second separator, before "Fechar o Gravador".
-TAIL = ["Gravar o microfone", "Abrir a pasta das gravações", "Ver o relatório de hoje", "Apagar…", "Configurações…"]
+TAIL = ["Gravar o microfone", "Abrir a pasta das gravações", "Ver o relatório de hoje", "Ver a semana", "Procurar…",
+        "Apagar…", "Configurações…"]
 
 
 def menu_layout(state, tail=TAIL):

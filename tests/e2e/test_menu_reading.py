@@ -1,6 +1,7 @@
 """The harness reads the tray menu off the screen whatever font Wine has:
-pictures of real menus, one drawn with a substitute font (items 17 px high)
-and two with Wine's own (paused and off, the same height)."""
+pictures of real menus (taken by menu_pictures.py), one drawn with a
+substitute font (items 17 px high) and two with Wine's own (paused and off,
+the same height)."""
 
 import os
 import unittest
@@ -8,16 +9,10 @@ import unittest
 from harness import VISIBILITY, match_layout, menu_layout, menu_rows, picture_file
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
-# The pictures were taken before the menu had its later items.
-PICTURED_TAIL = ["Gravar o microfone", "Abrir a pasta das gravações", "Ver o relatório de hoje"]
-
-
-def layout(state):
-    return menu_layout(state, PICTURED_TAIL)
 
 
 def states(rows):
-    return [state for state in VISIBILITY if match_layout(rows, layout(state)) is not None]
+    return [state for state in VISIBILITY if match_layout(rows, menu_layout(state)) is not None]
 
 
 class MenuReading(unittest.TestCase):
@@ -25,16 +20,19 @@ class MenuReading(unittest.TestCase):
         cases = [  # picture, state, {item: its middle row}
             ("menu-gravando-dejavu.png", "recording",
              {"Pausar 15 minutos": 36, "Pausar até amanhã às 8h": 70, "Desligar": 88,
-              "Abrir a pasta das gravações": 131, "Ver o relatório de hoje": 148}),
-            ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52, "Ver o relatório de hoje": 109}),
+              "Abrir a pasta das gravações": 131, "Ver o relatório de hoje": 148, "Procurar…": 181,
+              "Apagar…": 199, "Configurações…": 216}),
+            ("menu-pausado-tahoma.png", "paused", {"Ligar agora": 36, "Desligar": 52, "Ver o relatório de hoje": 109,
+                                                   "Ver a semana": 124}),
             ("menu-desligado-tahoma.png", "off", {"Ligar agora": 36, "Ver o relatório de hoje": 93,
-                                                  "Fechar o Gravador": 108}),
+                                                  "Procurar…": 124, "Configurações…": 157,
+                                                  "Fechar o Gravador": 172}),
         ]
         for name, state, middles in cases:
             with self.subTest(name):
                 rows = menu_rows(picture_file(os.path.join(FIXTURES, name)))
                 self.assertEqual(states(rows), [state])
-                items = match_layout(rows, layout(state))
+                items = match_layout(rows, menu_layout(state))
                 for item, middle in middles.items():
                     self.assertLessEqual(abs(items[item] - middle), 2, (item, items[item]))
 

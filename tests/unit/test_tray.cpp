@@ -42,7 +42,8 @@ class TrayTest : public ::testing::Test {
     control.On = on;
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", settings, settingsPath(), control,
                                           controlPath(), "");
-    tray = startTray(*recorder, platform, platform.tray(), [this] { ++loopStarts; }, [this] { ++reportRequests; });
+    tray = startTray(*recorder, platform, platform.tray(), [this] { ++loopStarts; }, [this] { ++reportRequests; },
+                     {}, {}, DayPages{[this] { ++weekRequests; }, [this] { ++searchRequests; }});
   }
   // Lets the click task take every queued click, then ends it.
   void finish() {
@@ -68,6 +69,8 @@ class TrayTest : public ::testing::Test {
   std::unique_ptr<Tray> tray;
   int loopStarts = 0;
   std::atomic<int> reportRequests{0};
+  std::atomic<int> weekRequests{0};
+  std::atomic<int> searchRequests{0};
 };
 
 TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
@@ -88,6 +91,9 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
       {"Gravar o microfone", "", false, true, true, true, true},
       {"Abrir a pasta das gravações", "", false, false, false, true, true},
       {"Ver o relatório de hoje", "", false, false, false, true, true},
+      {"Ver a semana", "", false, false, false, true, true},
+      {"Procurar…", "Procura nos títulos das janelas e nos programas de todos os dias", false, false, false, true,
+       true},
       {"Apagar…", "", false, false, false, true, true},
       {"Os últimos 15 minutos", "", false, false, false, true, true},
       {"A última hora", "", false, false, false, true, true},
@@ -113,8 +119,8 @@ TEST_F(TrayTest, MenuBeforeTheFirstStatus) {
   // The three erase items are the submenu's, and nothing else is.
   for (size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(items[i].submenu, i == 11);
-    EXPECT_EQ(items[i].parent, i >= 12 && i <= 14 ? MenuItem{11} : kNoItem);
+    EXPECT_EQ(items[i].submenu, i == 13);
+    EXPECT_EQ(items[i].parent, i >= 14 && i <= 16 ? MenuItem{13} : kNoItem);
   }
   EXPECT_EQ(platform.fakeTray.icon(), iconBytes(Icon::Neutral));
   EXPECT_EQ(platform.fakeTray.tooltip(), "Gravador Tavu");
@@ -369,6 +375,20 @@ TEST_F(TrayTest, ReportClickAsksForTodaysReportInEveryState) {
   }
   finish();
   EXPECT_EQ(reportRequests, 3);
+}
+
+TEST_F(TrayTest, WeekAndSearchClicksAskForTheirPagesInEveryState) {
+  start();
+  for (const State s : {StateRecording, StatePaused, StateOff}) {
+    report(s);
+    platform.fakeTray.click("Ver a semana");
+    platform.fakeTray.click("Procurar…");
+    platform.fakeTray.click("Procurar…");
+  }
+  finish();
+  EXPECT_EQ(weekRequests, 3);
+  EXPECT_EQ(searchRequests, 6);
+  EXPECT_EQ(reportRequests, 0);
 }
 
 TEST_F(TrayTest, CloseQuitsTheTray) {
