@@ -201,8 +201,17 @@ void Recorder::cutRecordings(EncoderRunner& encoder, const std::string& folder, 
     if (!named || diffNanos(*named, runStart) <= -1000000000LL) continue;
     if (!f.modified.isZero() && before(f.modified, cutPoint)) continue;
     const Duration keep = keepUntil(*named, cutPoint, framesPerSecond);
-    if (Error e = encoder.cutRecording(ffmpeg_, f.path, keep)) {
+    Error e = encoder.cutRecording(ffmpeg_, f.path, keep);
+    if (e) e = encoder.cutRecording(ffmpeg_, f.path, keep);  // a scanner holding it a moment
+    if (e) {
+      // The private window's pixels must not stay in a file: without a whole
+      // cut copy the recording goes, the part before the window with it.
       logf("não cortou {}: {}", f.name, e.message());
+      if (Error removed = removeFile(f.path)) {
+        logf("não apagou {}, que tem a janela privada: {}", f.name, removed.message());
+      } else {
+        logf("apagada {}: não pôde ser cortada antes da janela privada", f.name);
+      }
     } else if (keep > Duration::zero()) {
       logf("cortada {}: ficam {}", f.name, formatDuration(std::chrono::duration_cast<std::chrono::milliseconds>(keep)
                                                                .count() * 1000000));

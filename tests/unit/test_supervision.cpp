@@ -76,8 +76,9 @@ class ScriptedEncoder final : public EncoderRunner {
   Error cutRecording(const std::string&, const std::string& file, Duration keep) override {
     std::lock_guard<std::mutex> lock(mu);
     cuts.push_back({file, keep});
-    return Error();
+    return cutFails ? Error("exit status 1: Permission denied") : Error();
   }
+  bool cutFails = false;
 
   struct Cut {
     std::string file;
@@ -744,6 +745,25 @@ TEST_F(Loop, APrivateWindowStopsTheRunAndItsFileIsCutToTheLastLookWithoutIt) {
   EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
   EXPECT_TRUE(log.contains("janela privada: a gravação é cortada onde a tela foi vista sem ela, às 14:00:10.0"));
   EXPECT_TRUE(log.contains("cortada ana 2026-03-03 14-00-00.mkv: ficam 8.5s"));
+}
+
+// A file that cannot be cut, even on a second try, goes whole: the private
+// window's frames never stay in one.
+TEST_F(Loop, ARecordingThatCannotBeCutBeforeThePrivateWindowIsRemoved) {
+  encoder.cutFails = true;
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+  test::writeAll(file, "video");
+  clock.advance(seconds(10));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  ASSERT_TRUE(eventually([&] { return !fileExists(file); }));
+  EXPECT_EQ(encoder.cuts.size(), 2u);
+  EXPECT_TRUE(log.contains("não cortou ana 2026-03-03 14-00-00.mkv: exit status 1: Permission denied"));
+  EXPECT_TRUE(log.contains("apagada ana 2026-03-03 14-00-00.mkv: não pôde ser cortada antes da janela privada"));
 }
 
 TEST_F(Loop, PauseAndLockKeepTheirPrecedenceOverAPrivateWindow) {
