@@ -50,7 +50,7 @@ void FolderPages::show(const std::string& what,
     return;
   }
   if (shower_.joinable()) shower_.join();  // the previous one has ended
-  shower_ = std::thread([this, what, make = std::move(make), shown = shown_, &desktop = desktop_] {
+  shower_ = std::thread([what, make = std::move(make), shown = shown_, &desktop = desktop_] {
     std::string failure;
     const std::optional<std::string> path = make(failure);
     if (path && failure.empty()) {
