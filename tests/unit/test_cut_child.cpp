@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "fake_encoder_path.h"
 #include "fakes.h"
 #include "recorder/cut.h"
 
@@ -29,18 +30,6 @@ std::string run(const std::string& command) {
   return out;
 }
 #endif
-
-std::string fakeEncoder() {
-  std::string path = GT_FAKE_ENCODER;
-#ifdef _WIN32
-  // The build names it by its Linux path; Wine shows that as drive Z:.
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    path = "Z:" + path;
-  }
-#endif
-  return path;
-}
 
 class Cut : public ::testing::Test {
  protected:
@@ -98,7 +87,7 @@ TEST_F(Cut, TheMachinesEncoderKeepsTheFramesBeforeTheLengthAndDropsTheRest) {
 TEST_F(Cut, AFailedCopyLeavesTheFileAsItWas) {
   test::setEnv("GT_FAKE_STDERR", "Invalid data found when processing input");
   test::setEnv("GT_FAKE_EXIT", "1");
-  const Error e = cutRecording(systemLauncher(), systemClock(), fakeEncoder(), file, seconds(3));
+  const Error e = cutRecording(systemLauncher(), systemClock(), test::fakeEncoderPath(), file, seconds(3));
   EXPECT_EQ(e.message(), "exit status 1: Invalid data found when processing input");
   EXPECT_EQ(test::readAll(file), "the recording as it was");
   EXPECT_FALSE(fileExists(file + kCutSuffix));
@@ -106,7 +95,7 @@ TEST_F(Cut, AFailedCopyLeavesTheFileAsItWas) {
 
 TEST_F(Cut, AnEmptyCopyLeavesTheFileAsItWas) {
   test::writeAll(file + kCutSuffix, "left by a cut that was ended");
-  const Error e = cutRecording(systemLauncher(), systemClock(), fakeEncoder(), file, seconds(3));
+  const Error e = cutRecording(systemLauncher(), systemClock(), test::fakeEncoderPath(), file, seconds(3));
   EXPECT_EQ(e.message(), "a cópia saiu vazia");
   EXPECT_EQ(test::readAll(file), "the recording as it was");
   EXPECT_FALSE(fileExists(file + kCutSuffix));
@@ -114,7 +103,7 @@ TEST_F(Cut, AnEmptyCopyLeavesTheFileAsItWas) {
 
 TEST_F(Cut, AWholeCopyReplacesTheFile) {
   test::setEnv("GT_FAKE_MKV", "once");
-  ASSERT_FALSE(cutRecording(systemLauncher(), systemClock(), fakeEncoder(), file, seconds(3)));
+  ASSERT_FALSE(cutRecording(systemLauncher(), systemClock(), test::fakeEncoderPath(), file, seconds(3)));
   EXPECT_NE(test::readAll(file), "the recording as it was");
   EXPECT_FALSE(fileExists(file + kCutSuffix));
 }
@@ -123,7 +112,7 @@ TEST_F(Cut, AHangingCopyIsEndedAtTheLimit) {
   test::setEnv("GT_FAKE_HANG", "1");
   test::setEnv("GT_FAKE_MKV", "grow");
   const auto start = std::chrono::steady_clock::now();
-  const Error e = cutRecording(systemLauncher(), systemClock(), fakeEncoder(), file, seconds(3), seconds(1));
+  const Error e = cutRecording(systemLauncher(), systemClock(), test::fakeEncoderPath(), file, seconds(3), seconds(1));
   EXPECT_EQ(e.message(), "o codificador passou de 1s e foi parado");
   EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(30));
   EXPECT_EQ(test::readAll(file), "the recording as it was");
@@ -131,7 +120,7 @@ TEST_F(Cut, AHangingCopyIsEndedAtTheLimit) {
 }
 
 TEST_F(Cut, KeepingNothingRemovesTheFile) {
-  ASSERT_FALSE(cutRecording(systemLauncher(), systemClock(), fakeEncoder(), file, Duration::zero()));
+  ASSERT_FALSE(cutRecording(systemLauncher(), systemClock(), test::fakeEncoderPath(), file, Duration::zero()));
   EXPECT_FALSE(fileExists(file));
 }
 

@@ -12,6 +12,7 @@
 
 #include "recorder/encoder.h"
 #include "encoder_fixture.h"
+#include "fake_encoder_path.h"
 #include "base/env.h"
 #include "base/files.h"
 
@@ -20,18 +21,6 @@ namespace {
 
 using std::chrono::seconds;
 using test::EncoderTest;
-
-std::string fakeEncoder() {
-  std::string path = GT_FAKE_ENCODER;
-#ifdef _WIN32
-  // The build names it by its Linux path; Wine shows that as drive Z:.
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    path = "Z:" + path;
-  }
-#endif
-  return path;
-}
 
 // Open file descriptors or handles of this process.
 size_t openHandles() {
@@ -71,7 +60,7 @@ class RealEncoder : public EncoderTest {
                           "GT_FAKE_MKV", "GT_FAKE_DEVICES", "GT_FAKE_HANG"}) {
       test::setEnv(v, "");
     }
-    makeRecorder(fakeEncoder());
+    makeRecorder(test::fakeEncoderPath());
   }
   FFmpegRunner runner{systemLauncher(), clock};
 };
@@ -179,7 +168,7 @@ TEST_F(RealEncoder, ManyRunsLeaveNoHandleOrThreadBehind) {
 }
 
 TEST_F(RealEncoder, MicrophoneFromTheDeviceListing) {
-  EXPECT_EQ(runner.findMicrophone(fakeEncoder(), ""), "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}");
+  EXPECT_EQ(runner.findMicrophone(test::fakeEncoderPath(), ""), "@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}");
   EXPECT_EQ(runner.findMicrophone(dir.file("não-existe.exe"), ""), "");
   EXPECT_TRUE(log.contains("nenhum microfone encontrado"));
 }
@@ -189,7 +178,7 @@ TEST_F(RealEncoder, ListingThatHangsIsKilledAndWhatItPrintedCounts) {
   test::setEnv("GT_FAKE_HANG", "1");
   test::setEnv("GT_FAKE_ARGS_FILE", dir.file("args.txt"));
   std::string found;
-  std::thread lookup([&] { found = runner.findMicrophone(fakeEncoder(), ""); });
+  std::thread lookup([&] { found = runner.findMicrophone(test::fakeEncoderPath(), ""); });
   EXPECT_TRUE(eventually([&] { return fileExists(dir.file("args.txt")); }));  // it has printed
   EXPECT_TRUE(clock.stepWhen(seconds(15)));
   lookup.join();

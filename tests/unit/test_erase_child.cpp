@@ -7,6 +7,7 @@
 
 #include "base/env.h"
 #include "base/files.h"
+#include "fake_encoder_path.h"
 #include "fakes.h"
 #include "recorder/cut.h"
 #include "recorder/erase.h"
@@ -16,17 +17,6 @@ namespace {
 
 using std::chrono::minutes;
 using std::chrono::seconds;
-
-std::string standInEncoder() {
-  std::string path = GT_FAKE_ENCODER;
-#ifdef _WIN32
-  if (!path.empty() && path[0] == '/') {
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    path = "Z:" + path;
-  }
-#endif
-  return path;
-}
 
 class EraseRecordings : public ::testing::Test {
  protected:
@@ -65,7 +55,7 @@ TEST_F(EraseRecordings, ARangeOverSeveralFilesRemovesCutsAndLeaves) {
   test::setEnv("GT_FAKE_MKV", "once");
   const Time from = addSeconds(now, -15 * 60);
   const RecordingsErased r =
-      eraseRecordings(systemLauncher(), systemClock(), standInEncoder(), dir.path(), "ana", from, 1);
+      eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana", from, 1);
   ASSERT_FALSE(r.error) << r.error.message();
   EXPECT_EQ(r.removed, 2);
   EXPECT_EQ(r.cut, 1);
@@ -80,7 +70,7 @@ TEST_F(EraseRecordings, ARangeOverSeveralFilesRemovesCutsAndLeaves) {
 // A recording begun less than the margin before the range keeps nothing.
 TEST_F(EraseRecordings, AFileBegunWithinTheMarginBeforeTheRangeGoesWhole) {
   const std::string spans = recording("ana", seconds(15 * 60 + 1), seconds(5));
-  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), standInEncoder(), dir.path(), "ana",
+  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana",
                                              addSeconds(now, -15 * 60), 1);
   ASSERT_FALSE(r.error) << r.error.message();
   EXPECT_EQ(r.removed, 1);
@@ -95,7 +85,7 @@ TEST_F(EraseRecordings, AFailedCutLeavesThatFileWholeAndSaysWhich) {
   const std::string spansText = test::readAll(spans);
   test::setEnv("GT_FAKE_STDERR", "Permission denied");
   test::setEnv("GT_FAKE_EXIT", "1");
-  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), standInEncoder(), dir.path(), "ana",
+  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana",
                                              addSeconds(now, -15 * 60), 1);
   ASSERT_TRUE(r.error);
   EXPECT_NE(r.error.message().find(spans.substr(dir.path().size() + 1)), std::string::npos) << r.error.message();
