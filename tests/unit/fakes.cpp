@@ -95,6 +95,14 @@ void FakeClock::advance(Duration d) {
   mono_ += d;
 }
 
+bool FakeClock::advanceWhileWaiting(Duration d) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (waiting_.empty()) return false;
+  now_ = addNanos(now_, d.count());
+  mono_ += d;
+  return true;
+}
+
 void FakeClock::set(Time t) {
   std::lock_guard<std::mutex> lock(mu_);
   mono_ += Duration(diffNanos(t, now_));

@@ -29,6 +29,10 @@ class FakeClock final : public Clock {
   bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
                const std::function<bool()>& ready) override;
   void advance(Duration d);
+  // Moves the clock on by d only while some task waits on it, so that the
+  // real time a task spends working (starting a process, say) costs none of
+  // its simulated limits; true when it moved.
+  bool advanceWhileWaiting(Duration d);
   void set(Time t);
   // Waits (in real time, at most 10 s) until some task begins a wait on this
   // clock after the previous call, moves the clock to the end of that wait

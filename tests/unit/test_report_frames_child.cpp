@@ -46,14 +46,15 @@ class Watching final : public ProcessLauncher {
   std::vector<Run> runs_;
 };
 
-// Moves the simulated clock on in small steps while it lives, so that waits
-// on it pass as in real time, only faster.
+// Moves the simulated clock on in small steps while it lives and a task
+// waits on it, so that waits pass as in real time, only faster, and a loaded
+// machine's slow process start costs no simulated time.
 class Ticking {
  public:
   explicit Ticking(FakeClock& clock)
       : thread_([this, &clock] {
           while (!stop_) {
-            clock.advance(std::chrono::milliseconds(10));
+            clock.advanceWhileWaiting(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }) {}
