@@ -44,65 +44,23 @@ Eraser::Eraser(Recorder& recorder, Desktop& desktop, Clock& clock, ProcessLaunch
       jobs_(jobs),
       reports_(reports) {}
 
-Eraser::~Eraser() {
-  if (!task_.joinable()) return;
-  bool asking;
-  {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    state_->closing = true;
-    asking = state_->asking;
-  }
-  // The question waits for the person; its task touches nothing of this
-  // object once it is answered.
-  if (asking) {
-    task_.detach();
-  } else {
-    task_.join();
-  }
-}
+Eraser::~Eraser() { task_.end(); }
 
 void Eraser::request(EraseChoice choice) {
-  {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    if (state_->busy || state_->closing) {
-      logLine("já está apagando o que a pessoa pediu");
+  const bool started = task_.start([this, choice, &desktop = desktop_](PersonTask::Turn& turn) {
+    nameThisThread("gt erase");
+    bool yes = false;
+    // The question waits for the person; the program may close meanwhile.
+    if (!turn.waitForPerson([&] { yes = desktop.confirm(eraseQuestion(choice), "Apagar", "Cancelar"); })) return;
+    if (!yes) {
+      logf("a pessoa desistiu de apagar {}", eraseChoiceText(choice));
       return;
     }
-    state_->busy = true;
-    state_->asking = true;
-  }
-  if (task_.joinable()) task_.join();  // the previous one has ended
-  task_ = std::thread([this, choice, state = state_, &desktop = desktop_] {
-    nameThisThread("gt erase");
-    const bool yes = desktop.confirm(eraseQuestion(choice), "Apagar", "Cancelar");
-    {
-      std::lock_guard<std::mutex> lock(state->mu);
-      state->asking = false;
-      if (state->closing || !yes) {
-        if (!yes) logf("a pessoa desistiu de apagar {}", eraseChoiceText(choice));
-        state->busy = false;
-        return;
-      }
-    }
     const std::string failure = erase(choice);
-    // From here on only what the task holds itself: the object may be gone
-    // while the box is open.
-    if (!failure.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(state->mu);
-        if (state->closing) {
-          state->busy = false;
-          return;
-        }
-        state->asking = true;
-      }
-      (void)desktop.messageBox(failure, kButtonsOk);
-      std::lock_guard<std::mutex> lock(state->mu);
-      state->asking = false;
-    }
-    std::lock_guard<std::mutex> lock(state->mu);
-    state->busy = false;
+    // The object may be gone once the box is answered: nothing of it after.
+    if (!failure.empty()) (void)turn.waitForPerson([&] { (void)desktop.messageBox(failure, kButtonsOk); });
   });
+  if (!started) logLine("já está apagando o que a pessoa pediu");
 }
 
 std::string Eraser::erase(EraseChoice choice) {
@@ -175,8 +133,6 @@ std::string Eraser::erase(EraseChoice choice) {
          "\n\nNenhum arquivo ficou pela metade: cada um está como era ou como você pediu.";
 }
 
-void Eraser::wait() {
-  if (task_.joinable()) task_.join();
-}
+void Eraser::wait() { task_.wait(); }
 
 }  // namespace gt

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/person_task.h"
 #include "recorder/erase.h"
 
 namespace gt {
@@ -49,11 +50,6 @@ class Eraser {
   void wait();
 
  private:
-  // Shared with the erase's task, which may outlive this object.
-  struct shared {
-    std::mutex mu;
-    bool busy = false, closing = false, asking = false;
-  };
   // The erase itself; the message for the person when it failed, else empty.
   std::string erase(EraseChoice choice);
 
@@ -65,8 +61,7 @@ class Eraser {
   Task& journalsTask_;
   JournalsJobs& jobs_;
   report::DailyReports* const reports_;
-  std::shared_ptr<shared> state_ = std::make_shared<shared>();
-  std::thread task_;
+  PersonTask task_;  // the question, the erase, and a message box after it
 };
 
 // The question, for "os últimos 15 minutos" and the others.

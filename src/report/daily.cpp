@@ -37,20 +37,7 @@ DailyReports::DailyReports(Desktop& desktop, Clock& clock, std::function<std::st
 DailyReports::~DailyReports() {
   hurry_.set();
   if (writer_.joinable()) writer_.join();  // gives up its pictures and ends soon
-  if (!shower_.joinable()) return;
-  bool inBox;
-  {
-    std::lock_guard<std::mutex> lock(shown_->mu);
-    shown_->closing = true;
-    inBox = shown_->inBox;
-  }
-  // A message box waits for the person; its task uses nothing of this object
-  // any more.
-  if (inBox) {
-    shower_.detach();
-  } else {
-    shower_.join();
-  }
+  shower_.end();
 }
 
 ReportOptions DailyReports::options(Duration budget, bool hurried) {
@@ -98,21 +85,13 @@ Written DailyReports::write(const std::string& day, const ReportOptions& options
 }
 
 void DailyReports::showToday() {
-  if (shown_->busy.exchange(true)) {
-    logLine("o relatório de hoje já está sendo feito");
-    return;
-  }
-  if (shower_.joinable()) shower_.join();  // the previous one has ended
-  logLine("fazendo o relatório de hoje");
-  shower_ = std::thread([this, shown = shown_, &desktop = desktop_] {
+  const bool started = shower_.start([this, &desktop = desktop_](PersonTask::Turn& turn) {
+    logLine("fazendo o relatório de hoje");
     takeTurn(Duration::max());
     const Written w = write(today(clock_.now()), options(Duration::max(), true));
     endTurn();
-    if (hurry_.isSet()) {
-      // Cut short by the close: the program ends, and opens nothing now.
-      shown->busy = false;
-      return;
-    }
+    // Cut short by the close: the program ends, and opens nothing now.
+    if (hurry_.isSet()) return;
     std::string failure;
     if (w.error) {
       failure = "Não foi possível fazer o relatório de hoje.\n\n" + w.error.message();
@@ -122,23 +101,10 @@ void DailyReports::showToday() {
     } else {
       logf("abriu o relatório no navegador: {}", w.path);
     }
-    // From here on only what the task holds itself: the object may be gone
-    // while the box is open.
-    if (!failure.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(shown->mu);
-        if (shown->closing) {
-          shown->busy = false;
-          return;
-        }
-        shown->inBox = true;
-      }
-      (void)desktop.messageBox(failure, kButtonsOk);
-      std::lock_guard<std::mutex> lock(shown->mu);
-      shown->inBox = false;
-    }
-    shown->busy = false;
+    // The object may be gone once the box is answered: nothing of it after.
+    if (!failure.empty()) (void)turn.waitForPerson([&] { (void)desktop.messageBox(failure, kButtonsOk); });
   });
+  if (!started) logLine("o relatório de hoje já está sendo feito");
 }
 
 void DailyReports::writeTodayAtClose(Duration limit) {
@@ -201,9 +167,7 @@ void DailyReports::keep(Chores& chores) {
   chores.every(kWatchPeriod, false, [this] { pass(); });
 }
 
-void DailyReports::waitShown() {
-  if (shower_.joinable()) shower_.join();
-}
+void DailyReports::waitShown() { shower_.wait(); }
 
 void DailyReports::waitWritten() {
   if (writer_.joinable()) writer_.join();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/person_task.h"
 #include "report/frames.h"
 #include "report/overview.h"
 #include "report/report.h"
@@ -73,15 +74,6 @@ class DailyReports {
   bool takeTurn(Duration limit);
   void endTurn();
 
-  // Shared with the tray's task, which may outlive this object (see the
-  // destructor).
-  struct shownTask {
-    std::atomic<bool> busy{false};
-    std::mutex mu;
-    bool closing = false;
-    bool inBox = false;
-  };
-
   Desktop& desktop_;
   Clock& clock_;
   const std::function<std::string()> folder_;
@@ -95,8 +87,7 @@ class DailyReports {
   bool busy_ = false;
   Hurry hurry_;
   std::string watchedDay_;  // the midnight watch's own
-  std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
-  std::thread shower_;
+  PersonTask shower_;  // the report from the tray, and its message box
   std::thread writer_;  // the midnight report's
 };
 

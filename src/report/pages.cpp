@@ -26,33 +26,13 @@ FolderPages::FolderPages(Desktop& desktop, Clock& clock, std::function<std::stri
       ask_(std::move(ask)),
       cache_(cache) {}
 
-FolderPages::~FolderPages() {
-  if (!shower_.joinable()) return;
-  bool waiting;
-  {
-    std::lock_guard<std::mutex> lock(shown_->mu);
-    shown_->closing = true;
-    waiting = shown_->waiting;
-  }
-  // A window waits for the person; once it closes the task sees closing and
-  // uses nothing of this object.
-  if (waiting) {
-    shower_.detach();
-  } else {
-    shower_.join();
-  }
-}
+FolderPages::~FolderPages() { shower_.end(); }
 
 void FolderPages::show(const std::string& what,
-                       std::function<std::optional<std::string>(std::string& failure)> make) {
-  if (shown_->busy.exchange(true)) {
-    logf("{} já está sendo feita", what);
-    return;
-  }
-  if (shower_.joinable()) shower_.join();  // the previous one has ended
-  shower_ = std::thread([what, make = std::move(make), shown = shown_, &desktop = desktop_] {
+                       std::function<std::optional<std::string>(PersonTask::Turn&, std::string& failure)> make) {
+  const bool started = shower_.start([what, make = std::move(make), &desktop = desktop_](PersonTask::Turn& turn) {
     std::string failure;
-    const std::optional<std::string> path = make(failure);
+    const std::optional<std::string> path = make(turn, failure);
     if (path && failure.empty()) {
       if (Error e = desktop.openInBrowser(*path)) {
         logf("não abriu {} no navegador: {}", what, e.message());
@@ -61,26 +41,14 @@ void FolderPages::show(const std::string& what,
         logf("abriu {} no navegador: {}", what, *path);
       }
     }
-    if (!failure.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(shown->mu);
-        if (shown->closing) {
-          shown->busy = false;
-          return;
-        }
-        shown->waiting = true;
-      }
-      (void)desktop.messageBox(failure, kButtonsOk);
-      std::lock_guard<std::mutex> lock(shown->mu);
-      shown->waiting = false;
-    }
-    shown->busy = false;
+    if (!failure.empty()) (void)turn.waitForPerson([&] { (void)desktop.messageBox(failure, kButtonsOk); });
   });
+  if (!started) logf("{} já está sendo feita", what);
 }
 
 void FolderPages::showWeek() {
   logLine("fazendo a página da semana");
-  show("a semana", [this](std::string& failure) -> std::optional<std::string> {
+  show("a semana", [this](PersonTask::Turn&, std::string& failure) -> std::optional<std::string> {
     const Written w = writeWeek(folder_(), user_, isoWeek(today(clock_.now())), clock_, cache_);
     if (w.error) {
       logf("não escreveu {}: {}", w.path, w.error.message());
@@ -93,18 +61,11 @@ void FolderPages::showWeek() {
 }
 
 void FolderPages::search() {
-  show("a procura", [this, shown = shown_](std::string& failure) -> std::optional<std::string> {
-    {
-      std::lock_guard<std::mutex> lock(shown->mu);
-      shown->waiting = true;
-    }
-    const std::optional<std::string> text = ask_ ? ask_() : std::nullopt;
-    {
-      std::lock_guard<std::mutex> lock(shown->mu);
-      shown->waiting = false;
-      // The program is closing: this object may be gone.
-      if (shown->closing) return std::nullopt;
-    }
+  show("a procura", [this, ask = ask_](PersonTask::Turn& turn, std::string& failure) -> std::optional<std::string> {
+    std::optional<std::string> text;
+    // The program may close while the window is open: this object may then
+    // be gone, so the task asks with its own copy of the question.
+    if (!turn.waitForPerson([&] { text = ask ? ask() : std::nullopt; })) return std::nullopt;
     if (!text || searchKey(*text).empty()) {
       logLine("procura cancelada");
       return std::nullopt;
@@ -144,8 +105,6 @@ void FolderPages::keep(Chores& chores) {
   chores.every(kWatchPeriod, true, [this] { pass(); });
 }
 
-void FolderPages::waitShown() {
-  if (shower_.joinable()) shower_.join();
-}
+void FolderPages::waitShown() { shower_.wait(); }
 
 }  // namespace gt::report

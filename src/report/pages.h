@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/person_task.h"
 #include "report/overview.h"
 #include "report/weeks.h"
 
@@ -53,15 +54,10 @@ class FolderPages {
   void waitShown();
 
  private:
-  struct shownTask {
-    std::atomic<bool> busy{false};
-    std::mutex mu;
-    bool closing = false;
-    bool waiting = false;  // in the search window or a message box
-  };
   // Runs make on the task, opens what it wrote; what names the page in the
   // texts ("a semana", "a procura").
-  void show(const std::string& what, std::function<std::optional<std::string>(std::string& failure)> make);
+  void show(const std::string& what,
+            std::function<std::optional<std::string>(PersonTask::Turn&, std::string& failure)> make);
 
   Desktop& desktop_;
   Clock& clock_;
@@ -70,8 +66,7 @@ class FolderPages {
   const Ask ask_;
   SummaryCache* const cache_;
   std::optional<IsoWeek> watchedWeek_;  // the week watch's own
-  std::shared_ptr<shownTask> shown_ = std::make_shared<shownTask>();
-  std::thread shower_;
+  PersonTask shower_;  // a page from the tray: the search window, the page, a message box
 };
 
 }  // namespace gt::report
