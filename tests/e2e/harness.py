@@ -404,3 +404,35 @@ class ProgramTest(unittest.TestCase):
         mode = "wb" if isinstance(content, bytes) else "w"
         with open(self.app.file(name), mode) as f:
             f.write(content)
+
+
+class PagesTest(ProgramTest):
+    """A program test whose default browser for pages is our stand-in, which
+    writes down in self.opened what it was asked to open (Wine reads file
+    kinds from HKCR only); a notepad the test starts as self.notepad ends
+    with the test."""
+
+    BROWSER = os.path.join(BUILD, "tests", "tools", "gt-browser.exe")
+
+    def setUp(self):
+        super().setUp()
+        self.notepad = None
+        self.opened = os.path.join(self.root, "páginas abertas.txt")
+        wine("reg", "add", r"HKCR\.html", "/ve", "/d", "GravadorTeste.Pagina", "/f", check=True)
+        wine("reg", "add", r"HKCR\GravadorTeste.Pagina\shell\open\command", "/ve", "/d",
+             f'"{windows_path(self.BROWSER)}" "{windows_path(self.opened)}" "%1"', "/f", check=True)
+
+    def tearDown(self):
+        if self.notepad is not None:
+            wine("taskkill", "/F", "/IM", "notepad.exe")
+            self.notepad.kill()
+            self.notepad.wait(timeout=30)
+        wine("reg", "delete", r"HKCR\.html", "/f")
+        wine("reg", "delete", r"HKCR\GravadorTeste.Pagina", "/f")
+        super().tearDown()
+
+
+def clock_seconds(text):
+    """Seconds since midnight of a clock text HH:MM:SS."""
+    h, m, s = (int(p) for p in text.split(":"))
+    return h * 3600 + m * 60 + s

@@ -15,9 +15,8 @@ import time
 import unittest
 import urllib.parse
 
-from harness import BUILD, Desktop, ProgramTest, read, wait_for, windows_path, wine, xdotool
+from harness import Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
 
-BROWSER = os.path.join(BUILD, "tests", "tools", "gt-browser.exe")
 SEARCH_WINDOW = "Procurar — Gravador Tavu"
 FILE_NAME = "Proposta Açaí 4711.txt"
 
@@ -61,10 +60,6 @@ class Page(html.parser.HTMLParser):
             self._mark += data
 
 
-def seconds_of(text):
-    h, m, s = (int(p) for p in text.split(":"))
-    return h * 3600 + m * 60 + s
-
 
 def span(seconds):
     """The pages' own form of a duration."""
@@ -80,23 +75,7 @@ def duration(path):
     return float(r.stdout.strip())
 
 
-class DaysTogether(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.notepad = None
-        self.opened = os.path.join(self.root, "páginas abertas.txt")
-        wine("reg", "add", r"HKCR\.html", "/ve", "/d", "GravadorTeste.Pagina", "/f", check=True)
-        wine("reg", "add", r"HKCR\GravadorTeste.Pagina\shell\open\command", "/ve", "/d",
-             f'"{windows_path(BROWSER)}" "{windows_path(self.opened)}" "%1"', "/f", check=True)
-
-    def tearDown(self):
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
-        wine("reg", "delete", r"HKCR\.html", "/f")
-        wine("reg", "delete", r"HKCR\GravadorTeste.Pagina", "/f")
-        super().tearDown()
+class DaysTogether(PagesTest):
 
     def test_search_from_the_tray_and_the_export_of_the_day(self):
         today = datetime.date.today().isoformat()
@@ -143,8 +122,8 @@ class DaysTogether(ProgramTest):
         recording = links[1]
         self.assertRegex(recording, rf"^{self.app.user} {today} \d\d-\d\d-\d\d\.mkv$")
         self.assertTrue(os.path.isfile(os.path.join(self.app.recordings, recording)))
-        start = seconds_of(text.split("–")[0].split()[-1])
-        recording_start = seconds_of(recording[-12:-4].replace("-", ":"))
+        start = clock_seconds(text.split("–")[0].split()[-1])
+        recording_start = clock_seconds(recording[-12:-4].replace("-", ":"))
         offset = max(start - recording_start, 0)
         self.assertIn(f"aos {offset // 60:02}:{offset % 60:02} do arquivo", text)
         self.assertGreaterEqual(offset, 5)
@@ -167,7 +146,7 @@ class DaysTogether(ProgramTest):
         for row in rows[1:]:
             self.assertEqual(len(row), 7, row)
             self.assertEqual(row[0], day_text)
-            self.assertEqual(int(row[3]), seconds_of(row[2]) - seconds_of(row[1]), row)
+            self.assertEqual(int(row[3]), clock_seconds(row[2]) - clock_seconds(row[1]), row)
         self.assertIn(["notepad", title], [r[5:7] for r in rows[1:]])
         recorded = sum(int(r[3]) for r in rows[1:] if r[4] == "gravando")
         # The day's report made at close shows the same recorded time.

@@ -12,9 +12,8 @@ import time
 import unittest
 import urllib.parse
 
-from harness import BUILD, Desktop, ProgramTest, read, wait_for, windows_path, wine, xdotool
+from harness import Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
 
-BROWSER = os.path.join(BUILD, "tests", "tools", "gt-browser.exe")
 REPORT_ITEM = "Ver o relatório de hoje"
 
 
@@ -56,30 +55,8 @@ class Page(html.parser.HTMLParser):
             self.titles[-1] += data
 
 
-def seconds_of(clock_text):
-    h, m, s = (int(p) for p in clock_text.split(":"))
-    return h * 3600 + m * 60 + s
 
-
-class DailyReport(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.notepad = None
-        self.opened = os.path.join(self.root, "páginas abertas.txt")
-        # The default browser for pages: our stand-in, which writes down what
-        # it was asked to open. Wine reads file kinds from HKCR only.
-        wine("reg", "add", r"HKCR\.html", "/ve", "/d", "GravadorTeste.Pagina", "/f", check=True)
-        wine("reg", "add", r"HKCR\GravadorTeste.Pagina\shell\open\command", "/ve", "/d",
-             f'"{windows_path(BROWSER)}" "{windows_path(self.opened)}" "%1"', "/f", check=True)
-
-    def tearDown(self):
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
-        wine("reg", "delete", r"HKCR\.html", "/f")
-        wine("reg", "delete", r"HKCR\GravadorTeste.Pagina", "/f")
-        super().tearDown()
+class DailyReport(PagesTest):
 
     def press(self, x, y, button):
         """A press held long enough for the 30 ms samples to see it."""
@@ -195,9 +172,9 @@ class DailyReport(ProgramTest):
         # The typing band covers the typing.
         spans = [t for t in page.titles if t.startswith("digitando, ")]
         self.assertTrue(spans, page.titles[:20])
-        start = seconds_of(typing_from.strftime("%H:%M:%S"))
-        end = seconds_of(typing_to.strftime("%H:%M:%S"))
-        covered = [(seconds_of(a), seconds_of(b)) for a, b in
+        start = clock_seconds(typing_from.strftime("%H:%M:%S"))
+        end = clock_seconds(typing_to.strftime("%H:%M:%S"))
+        covered = [(clock_seconds(a), clock_seconds(b)) for a, b in
                    (t[len("digitando, "):].split("–") for t in spans)]
         self.assertTrue(any(a <= start + 2 and b >= end - 2 for a, b in covered), (covered, start, end))
 
