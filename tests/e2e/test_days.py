@@ -15,7 +15,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
+from harness import BUILD, Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
 
 SEARCH_WINDOW = "Procurar — Gravador Tavu"
 FILE_NAME = "Proposta Açaí 4711.txt"

@@ -12,7 +12,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
+from harness import BUILD, Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
 
 REPORT_ITEM = "Ver o relatório de hoje"
 
