@@ -16,6 +16,7 @@ namespace {
 constexpr wchar_t kClass[] = L"GravadorTavuConfiguracoes";
 constexpr wchar_t kTitle[] = L"Configurações do Gravador Tavu";
 constexpr UINT kListedMessage = WM_APP + 20;  // the microphone listing has come
+constexpr int kWidth = 600;  // the client width, in pixels at 96 DPI
 
 enum : int {
   kFolderLabel = 100,
@@ -253,17 +254,18 @@ void SettingsWindow::create() {
   add(0, L"BUTTON", L"Cancelar", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
   dpi_ = dpiOf(window_);
   makeFont();
-  layout();
-  // Centred on the monitor of the pointer, where the tray's menu was.
+  // Centred on the monitor of the pointer, where the tray's menu was, and
+  // no taller than its work area.
   POINT at{};
   GetCursorPos(&at);
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY), &mi);
+  const RECT& work = mi.rcWork;
+  layout(work);
   RECT r{};
   GetWindowRect(window_, &r);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const RECT& work = mi.rcWork;
   SetWindowPos(window_, nullptr, work.left + std::max(0L, (work.right - work.left - w) / 2),
                work.top + std::max(0L, (work.bottom - work.top - h) / 2), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
@@ -282,12 +284,12 @@ void SettingsWindow::makeFont() {
   font_ = std::move(made);  // the controls no longer use the old one
 }
 
-void SettingsWindow::layout() {
+int SettingsWindow::placeControls(int lists, bool move) {
   const auto s = [this](int v) { return MulDiv(v, static_cast<int>(dpi_), 96); };
-  const auto put = [this, &s](int id, int x, int y, int w, int h) {
-    MoveWindow(control(id), s(x), s(y), s(w), s(h), FALSE);
+  const auto put = [this, &s, move](int id, int x, int y, int w, int h) {
+    if (move) MoveWindow(control(id), s(x), s(y), s(w), s(h), FALSE);
   };
-  constexpr int kWidth = 600, kMargin = 12, kLine = 23, kText = 3;  // a label sits 3 below its edit's top
+  constexpr int kMargin = 12, kLine = 23, kText = 3;  // a label sits 3 below its edit's top
   int y = kMargin;
   put(kFolderLabel, kMargin, y, kWidth - 2 * kMargin, 18);
   y += 20;
@@ -313,9 +315,9 @@ void SettingsWindow::layout() {
   put(kProgramsLabel, kMargin + 12, y, half, 18);
   put(kTitlesLabel, kMargin + 24 + half, y, half, 18);
   y += 20;
-  put(kPrograms, kMargin + 12, y, half, 84);
-  put(kTitles, kMargin + 24 + half, y, half, 84);
-  y += 92;
+  put(kPrograms, kMargin + 12, y, half, lists);
+  put(kTitles, kMargin + 24 + half, y, half, lists);
+  y += lists + 8;
   put(kHideBrowsing, kMargin + 12, y, kWidth - 2 * kMargin - 24, 20);
   y += 28;
   put(kPrivacy, kMargin, groupTop, kWidth - 2 * kMargin, y - groupTop);
@@ -324,9 +326,24 @@ void SettingsWindow::layout() {
   put(IDOK, kWidth - kMargin - 196, y, 94, 27);
   put(IDCANCEL, kWidth - kMargin - 94, y, 94, 27);
   y += 36 + kMargin;
-  RECT frame{0, 0, s(kWidth), s(y)};
+  return y;
+}
+
+void SettingsWindow::layout(const RECT& work) {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+  RECT edges{0, 0, 0, 0};
+  AdjustWindowRectEx(&edges, style, FALSE, exStyle);
+  // On a small screen at a large scale (1280x720 at 150 %) the window would
+  // be taller than the work area and its buttons under the taskbar: the two
+  // lists give way, down to three lines each, and nothing else does.
+  constexpr int kLists = 84, kFewestLists = 52;
+  const int room = MulDiv(static_cast<int>(work.bottom - work.top) - (edges.bottom - edges.top), 96,
+                          static_cast<int>(dpi_));
+  const int over = placeControls(kLists, false) - room;
+  const int lists = over > 0 ? std::max(kFewestLists, kLists - over) : kLists;
+  const int height = placeControls(lists, true);
+  RECT frame{0, 0, MulDiv(kWidth, static_cast<int>(dpi_), 96), MulDiv(height, static_cast<int>(dpi_), 96)};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -480,8 +497,11 @@ LRESULT SettingsWindow::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wparam);
       makeFont();
-      layout();
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      MONITORINFO mi{};
+      mi.cbSize = sizeof mi;
+      GetMonitorInfoW(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), &mi);
+      layout(mi.rcWork);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
       return 0;
     }

@@ -59,7 +59,11 @@ class SettingsWindow {
   };
 
   void create();
-  void layout();
+  // Places the controls for lists of that height (in pixels at 96 DPI), or
+  // only measures when move is false; the client height at 96 DPI.
+  int placeControls(int lists, bool move);
+  // Lays the window out for its DPI, no taller than the work area.
+  void layout(const RECT& work);
   void makeFont();
   void fill(const settingsForm& form);
   settingsForm read() const;

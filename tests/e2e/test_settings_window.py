@@ -127,6 +127,28 @@ class SettingsWindow(ProgramTest):
         self.assertEqual(read(self.app.file("config.json")), before)
         self.assertFalse(any(m.startswith("configurações alteradas") for m in self.app.log_messages()))
 
+    def test_at_150_percent_on_a_small_screen_the_buttons_stay_above_the_taskbar(self):
+        # 1280x720 at 144 DPI: the window is laid out half as large again.
+        key = r"HKCU\Control Panel\Desktop"
+        wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f", check=True)
+        self.addCleanup(wine, "reg", "delete", key, "/v", "LogPixels", "/f")
+        self.start_recording()
+        self.open_window()
+        Desktop.screenshot("settings-window-144-dpi")
+        left, top, right, bottom = Desktop.window_rect(TITLE)
+        self.assertLessEqual(bottom - top, 720)
+        buttons = Desktop.window(TITLE)
+        taskbar = 720 - 24
+        for name in ("Salvar", "Cancelar"):
+            self.assertLess(buttons[name][1], taskbar, f"{name} is under the taskbar: {buttons}")
+        # Clicked with the mouse, as a person would: a button under the
+        # taskbar would take no click.
+        xdotool("key", "Tab", "Tab")
+        xdotool("type", "8")
+        xdotool("mousemove", *buttons["Salvar"], "click", 1)
+        wait_for(self.window_gone, timeout=30, what="the window to close on the click")
+        self.app.wait_log("configurações alteradas: limite_gb")
+
     def test_a_new_folder_takes_the_next_recording_and_journal_lines(self):
         self.start_recording()
         old = wait_for(lambda: glob.glob(os.path.join(self.app.recordings, "*.mkv")), timeout=120,
