@@ -1,5 +1,7 @@
 #include "app/erase.h"
 
+#include <memory>
+
 #include "base/days.h"
 #include "base/desktop.h"
 #include "base/log.h"

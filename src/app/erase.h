@@ -5,10 +5,7 @@
 // there was one, and recording goes on in a new file. One erase at a time.
 #pragma once
 
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "base/clock.h"
 #include "base/person_task.h"

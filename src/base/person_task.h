@@ -4,7 +4,6 @@
 // nothing of the object any more.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
