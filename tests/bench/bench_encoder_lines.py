@@ -1,0 +1,171 @@
+"""Benchmark (prints figures, asserts nothing): command lines that drop the
+frames repeating the last one, or convert the picture more cheaply, side by
+side with the program's own line, all recording one desktop at the same
+time, first still (Notepad without the focus, so no caret blinks) and then
+while a person types and drags windows about. For each line, the encoder's
+CPU time and bytes per hour, the frames it kept, the sizes of its first
+keyframes, and the SSIM of its picture: a lossless copy of the screen, kept
+in RGB as captured, is encoded again through each line's own filters, and
+each frame of the copy is set beside the frame shown at its time (a dropped
+frame counts as the one kept before it). The figures of
+docs/changed-regions-capture.md come from it.
+
+    GT_BUILD=build/windows python3 tests/bench/bench_encoder_lines.py [minutes per phase] [line,line,...] [empty]
+
+"empty" records the bare desktop, still only. Needs the display and Wine
+prefix of scripts/wine-env.sh (scripts/bench-encoder-lines.sh sets them up).
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from harness import Desktop, wait_for, windows_path, xdotool  # noqa: E402
+from bench_encoder_args import (ENCODER, NOTEPAD, Encoder, be_busy, cpu_seconds, current_args,  # noqa: E402
+                                open_desktop)
+
+FPS = 2  # the program's default, which current_args gives
+SCALE = "scale=trunc(min(iw\\,3840)/2)*2:-2"
+# mpdecimate never looks at a plane's first 8 columns nor at its last rows
+# and columns when the size is no multiple of 4: padded for it, cropped back.
+DROP_YUV = ",pad=iw+24:ih+8:16:0,mpdecimate=hi=64:lo=64:frac=0:max={most},crop=iw-24:ih-8:16:0"
+
+
+def lines(today):
+    """The lines to compare, by name, each made from the program's own."""
+    def edit(vf=None, x264="", vfr=False):
+        args = list(today)
+        i = args.index("-vf")
+        if vf is not None:
+            args[i + 1] = vf
+        if vfr:  # else FFmpeg 4.1 fills the gaps with copies for the segment muxer
+            args[i + 2:i + 2] = ["-vsync", "vfr"]
+        j = args.index("-x264-params")
+        args[j + 1] += x264
+        return args
+
+    base = f"fps={FPS},{SCALE}"
+    return {
+        "today": list(today),
+        # A frame at least every 5 s; with x264 told to ignore the frames' times.
+        "drop": edit(base + DROP_YUV.format(most=5 * FPS - 1), vfr=True),
+        "drop-cfr": edit(base + DROP_YUV.format(most=5 * FPS - 1), ":force-cfr=1", vfr=True),
+        # A frame at least every 1.5 s: a change then held reaches the file
+        # within 2 s of a forced kill.
+        "drop-1.5s": edit(base + DROP_YUV.format(most=FPS * 3 // 2 - 1), ":force-cfr=1", vfr=True),
+        # Compared in planar RGB, before the conversion.
+        "drop-rgb": edit(f"fps={FPS},format=gbrp,pad=iw+12:ih+4:8:0,mpdecimate=hi=64:lo=64:frac=0:max={5 * FPS - 1},"
+                         f"crop=iw-12:ih-4:8:0,{SCALE}", ":force-cfr=1", vfr=True),
+        # Nothing dropped, another conversion to YUV.
+        "area": edit(base + ":flags=area"),
+        "bilinear": edit(base + ":flags=bilinear"),
+        "neighbor": edit(base + ":flags=neighbor"),
+    }
+
+
+def filters_and_encoder(args):
+    """What a line does to the frames (no input, no output)."""
+    return args[args.index("-vf"):args.index("-flush_packets")]
+
+
+def reference_args(today):
+    """The lossless copy: the capture and size of the program's line, kept in
+    RGB; the output is named after it, a Matroska file."""
+    return today[:today.index("-c:v")] + ["-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "bgr0"]
+
+
+def packets(path):
+    """(keyframe, size) of a file's video packets."""
+    r = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size,flags",
+                        "-of", "json", path], capture_output=True, timeout=120)
+    return [("K" in p.get("flags", ""), int(p["size"])) for p in json.loads(r.stdout or b"{}").get("packets", [])]
+
+
+def ssim_db(reference, options, out):
+    subprocess.run(["wine", ENCODER, "-hide_banner", "-loglevel", "error", "-i", windows_path(reference), *options,
+                    "-f", "matroska", windows_path(out)], capture_output=True, timeout=1800)
+    r = subprocess.run(["ffmpeg", "-nostdin", "-i", reference, "-i", out, "-lavfi",
+                        f"[0:v]format=yuv420p[copy];[1:v]fps={FPS},format=yuv420p[again];[copy][again]ssim",
+                        "-f", "null", "-"], capture_output=True, timeout=1800)
+    summary = [line for line in r.stderr.decode("utf-8", "replace").splitlines() if "SSIM" in line and "All:" in line]
+    return float(summary[-1].rsplit("(", 1)[1].rstrip(")")) if summary else float("nan")
+
+
+def focus_elsewhere():
+    """Clicks beside Notepad: its caret, which Wine keeps blinking for as
+    long as it has the focus (Windows stops it after a while), goes with it."""
+    left, top, right, bottom = wait_for(lambda: Desktop.window_rect(NOTEPAD), timeout=60, what="Notepad")
+    x, y = next((x, y) for x, y in ((1240, 60), (1240, 640), (40, 640), (640, 660))
+                if not (left <= x <= right and top <= y <= bottom))
+    xdotool("mousemove", x, y, "click", 1)
+    time.sleep(1)
+
+
+def phase(folder, chosen, minutes, busy):
+    """Every chosen line over one stretch, beside the lossless copy; prints a
+    row per line, against the first."""
+    seconds = minutes * 60
+    length = int(seconds) + 40  # the encoders end after the measured stretch
+    pattern = "bench %Y-%m-%d %H-%M-%S.mkv"
+    encoders = [Encoder(name, args[:-1], length, os.path.join(folder, name, pattern)) for name, args in chosen]
+    reference = Encoder("copy", reference_args(chosen[0][1]), length, os.path.join(folder, "copy", "copy.mkv"))
+    try:
+        for e in encoders + [reference]:
+            wait_for(e.files, timeout=180, what=f"the {e.name} encoder's file")
+        time.sleep(5)
+        start = time.monotonic()
+        cpu0 = [cpu_seconds(e.proc.pid) for e in encoders]
+        until = start + seconds
+        if busy:
+            be_busy(until)
+        time.sleep(max(0.0, until - time.monotonic()))
+        elapsed = time.monotonic() - start
+        cpu = [cpu_seconds(e.proc.pid) - c for e, c in zip(encoders, cpu0)]
+    finally:
+        for e in encoders + [reference]:
+            e.wait(timeout=length + 600)
+    first = None
+    for (name, args), e, c in zip(chosen, encoders, cpu):
+        files = e.files()
+        found = [p for f in files for p in packets(f)]
+        keys = [size for key, size in found if key][:3]
+        row = (c * 3600 / elapsed, sum(os.path.getsize(f) for f in files) * 3600 / length, len(found),
+               ssim_db(reference.output, filters_and_encoder(args), os.path.join(folder, f"again-{name}.mkv")))
+        first = first or row
+        print(f"  {'busy' if busy else 'still'} {name:10s} {row[0]:6.1f} s CPU/h ({100 * (row[0] / first[0] - 1):+5.1f} %), "
+              f"{row[1] / 1e6:6.2f} MB/h ({100 * (row[1] / first[1] - 1):+5.1f} %), {row[2]:4d} frames, "
+              f"SSIM {row[3]:6.2f} dB ({row[3] - first[3]:+.2f}), first keyframes {keys} bytes", flush=True)
+
+
+def main():
+    minutes = float(sys.argv[1]) if len(sys.argv) > 1 else 4
+    empty = "empty" in sys.argv[3:]
+    root = tempfile.mkdtemp(prefix="gravador-bench-lines.")
+    apps = [] if empty else open_desktop(root)
+    try:
+        known = lines(current_args(os.path.join(root, "x")))
+        names = sys.argv[2].split(",") if len(sys.argv) > 2 else list(known)
+        chosen = [("today", known["today"])] + [(n, known[n]) for n in names if n != "today"]
+        print(f"{len(chosen)} encoder lines side by side on the {'empty' if empty else 'working'} desktop, "
+              f"{minutes:g} min per phase, against today's:")
+        for name, args in chosen:
+            print(f"  {name}: {' '.join(filters_and_encoder(args))}")
+        for busy in (False,) if empty else (False, True):
+            if not busy and not empty:
+                focus_elsewhere()
+            phase(os.path.join(root, "busy" if busy else "still"), chosen, minutes, busy)
+            Desktop.screenshot(f"bench-lines-{'busy' if busy else 'still'}")
+    finally:
+        for a in apps:
+            a.kill()
+            a.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
