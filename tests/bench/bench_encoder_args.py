@@ -154,17 +154,11 @@ def be_busy(until):
         time.sleep(rng.uniform(0.5, 2.0))
 
 
-def phase(root, name, minutes, busy):
-    """Both command lines over one stretch of time, and the lossless copy;
-    returns {"before"/"now": (CPU s per hour, bytes per hour, video s, SSIM dB)}."""
-    folder = os.path.join(root, name)
-    seconds = minutes * 60
-    length = int(seconds) + 40  # the encoders end after the measured stretch
-    now = current_args(os.path.join(folder, "now"))
-    pattern = "bench %Y-%m-%d %H-%M-%S.mkv"
-    encoders = [Encoder("before", BEFORE, length, os.path.join(folder, "before", pattern)),
-                Encoder("now", now[:-1], length, os.path.join(folder, "now", pattern))]
-    reference = Encoder("reference", REFERENCE, length, os.path.join(folder, "reference", "copy.mkv"))
+def measure(encoders, reference, seconds, length, busy):
+    """Once every encoder (and the lossless copy) has its file: each one's CPU
+    seconds over `seconds`, typing and dragging windows meanwhile when busy,
+    and the time that took; every encoder has ended (it runs `length`) when
+    this returns."""
     try:
         for e in encoders + [reference]:
             wait_for(e.files, timeout=180, what=f"the {e.name} encoder's file")
@@ -176,10 +170,24 @@ def phase(root, name, minutes, busy):
             be_busy(until)
         time.sleep(max(0.0, until - time.monotonic()))
         elapsed = time.monotonic() - start
-        cpu = [cpu_seconds(e.proc.pid) - c for e, c in zip(encoders, cpu0)]
+        return [cpu_seconds(e.proc.pid) - c for e, c in zip(encoders, cpu0)], elapsed
     finally:
         for e in encoders + [reference]:
             e.wait(timeout=length + 600)
+
+
+def phase(root, name, minutes, busy):
+    """Both command lines over one stretch of time, and the lossless copy;
+    returns {"before"/"now": (CPU s per hour, bytes per hour, video s, SSIM dB)}."""
+    folder = os.path.join(root, name)
+    seconds = minutes * 60
+    length = int(seconds) + 40  # the encoders end after the measured stretch
+    now = current_args(os.path.join(folder, "now"))
+    pattern = "bench %Y-%m-%d %H-%M-%S.mkv"
+    encoders = [Encoder("before", BEFORE, length, os.path.join(folder, "before", pattern)),
+                Encoder("now", now[:-1], length, os.path.join(folder, "now", pattern))]
+    reference = Encoder("reference", REFERENCE, length, os.path.join(folder, "reference", "copy.mkv"))
+    cpu, elapsed = measure(encoders, reference, seconds, length, busy)
     results = {}
     options = {"before": encoding_part(BEFORE), "now": encoding_part(now)}
     for e, c in zip(encoders, cpu):

@@ -26,8 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from harness import Desktop, wait_for, windows_path, xdotool  # noqa: E402
-from bench_encoder_args import (ENCODER, NOTEPAD, Encoder, be_busy, cpu_seconds, current_args,  # noqa: E402
-                                open_desktop)
+from bench_encoder_args import ENCODER, NOTEPAD, Encoder, current_args, measure, open_desktop  # noqa: E402
 
 FPS = 2  # the program's default, which current_args gives
 SCALE = "scale=trunc(min(iw\\,3840)/2)*2:-2"
@@ -114,21 +113,7 @@ def phase(folder, chosen, minutes, busy):
     pattern = "bench %Y-%m-%d %H-%M-%S.mkv"
     encoders = [Encoder(name, args[:-1], length, os.path.join(folder, name, pattern)) for name, args in chosen]
     reference = Encoder("copy", reference_args(chosen[0][1]), length, os.path.join(folder, "copy", "copy.mkv"))
-    try:
-        for e in encoders + [reference]:
-            wait_for(e.files, timeout=180, what=f"the {e.name} encoder's file")
-        time.sleep(5)
-        start = time.monotonic()
-        cpu0 = [cpu_seconds(e.proc.pid) for e in encoders]
-        until = start + seconds
-        if busy:
-            be_busy(until)
-        time.sleep(max(0.0, until - time.monotonic()))
-        elapsed = time.monotonic() - start
-        cpu = [cpu_seconds(e.proc.pid) - c for e, c in zip(encoders, cpu0)]
-    finally:
-        for e in encoders + [reference]:
-            e.wait(timeout=length + 600)
+    cpu, elapsed = measure(encoders, reference, seconds, length, busy)
     first = None
     for (name, args), e, c in zip(chosen, encoders, cpu):
         files = e.files()
