@@ -8,14 +8,6 @@
 //
 // With an encoder (ffmpeg, or the bundled gravador-tavu-ffmpeg.exe), the 32
 // recordings are short real videos made by it and the pictures are timed.
-#ifdef _WIN32
-#include "base/win/win.h"
-
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +19,7 @@
 
 #include "recorder/child_process.h"
 #include "base/clock.h"
+#include "bench_support.h"
 #include "base/files.h"
 #include "report/frames.h"
 #include "report/page.h"
@@ -35,25 +28,11 @@
 namespace {
 
 using gt::joinPath;
+using gt::bench::peakMiB;
+using gt::bench::stamp;
 
 const std::string kUser = "Bia Bench";
 const std::string kDay = "2026-03-03";
-
-// The process's peak memory so far, in MiB.
-double peakMiB() {
-#ifdef _WIN32
-  PROCESS_MEMORY_COUNTERS pmc{};
-  pmc.cb = sizeof pmc;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
-  return static_cast<double>(pmc.PeakWorkingSetSize) / (1 << 20);
-#else
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-#endif
-}
-
-std::string stamp(int s) { return fmt::format("{:02}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60); }
 
 // 08:00 to 16:00 as the journals' writers would have written it.
 void writeDay(const std::string& folder) {

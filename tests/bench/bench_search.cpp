@@ -5,14 +5,6 @@
 //
 //   build/native/tests/bench/bench_search [folder]
 //   wine build/windows/tests/bench/bench_search.exe [folder]
-#ifdef _WIN32
-#include "base/win/win.h"
-
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/clock.h"
+#include "bench_support.h"
 #include "base/days.h"
 #include "base/files.h"
 #include "journals/activity.h"
@@ -33,24 +26,11 @@
 namespace {
 
 using gt::joinPath;
+using gt::bench::peakMiB;
+using gt::bench::stamp;
 
 const std::string kUser = "Bia Bench";
 constexpr int kDays = 250;
-
-double peakMiB() {
-#ifdef _WIN32
-  PROCESS_MEMORY_COUNTERS pmc{};
-  pmc.cb = sizeof pmc;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
-  return static_cast<double>(pmc.PeakWorkingSetSize) / (1 << 20);
-#else
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
-#endif
-}
-
-std::string stamp(int s) { return fmt::format("{:02}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60); }
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -436,3 +436,14 @@ def clock_seconds(text):
     """Seconds since midnight of a clock text HH:MM:SS."""
     h, m, s = (int(p) for p in text.split(":"))
     return h * 3600 + m * 60 + s
+
+
+def page_screenshot(path, name, profile, height=700):
+    """A page as headless Chromium shows it, 1280 pixels wide, into the
+    screenshots' folder as name; profile is a folder of the test's own."""
+    folder = os.environ.get("GT_SHOTS", os.path.join(BUILD, "shots"))
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    f"--user-data-dir={profile}", f"--screenshot={os.path.join(folder, name)}",
+                    f"--window-size=1280,{height}", path], capture_output=True, timeout=120, check=True)

@@ -15,7 +15,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import BUILD, Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
+from harness import Desktop, PagesTest, clock_seconds, page_screenshot, read, wait_for, windows_path, xdotool
 
 SEARCH_WINDOW = "Procurar — Gravador Tavu"
 FILE_NAME = "Proposta Açaí 4711.txt"
@@ -127,7 +127,7 @@ class DaysTogether(PagesTest):
         offset = max(start - recording_start, 0)
         self.assertIn(f"aos {offset // 60:02}:{offset % 60:02} do arquivo", text)
         self.assertGreaterEqual(offset, 5)
-        self.shoot(page_path, "procura-wine.png")
+        page_screenshot(page_path, "procura-wine.png", os.path.join(self.root, "perfil do chromium"))
 
         # The export, once the day's journal has its closing line.
         self.app.close_request()
@@ -160,15 +160,6 @@ class DaysTogether(PagesTest):
         self.assertLess(abs(recorded - videos), 10 * len(names) + 5, (recorded, videos, names))
         # The index of the reports was made with the report.
         self.assertTrue(os.path.isfile(os.path.join(self.app.recordings, f"{self.app.user} relatórios.html")))
-
-    def shoot(self, path, name):
-        folder = os.environ.get("GT_SHOTS", os.path.join(BUILD, "shots"))
-        os.makedirs(folder, exist_ok=True)
-        profile = os.path.join(self.root, "perfil do chromium")
-        subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                        f"--user-data-dir={profile}", f"--screenshot={os.path.join(folder, name)}",
-                        "--window-size=1280,700", path], capture_output=True, timeout=120, check=True)
 
 
 if __name__ == "__main__":

@@ -60,7 +60,9 @@ class PulseAudio:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-class Microphone(ProgramTest):
+class PulseAudioTest(ProgramTest):
+    """A program test with a PulseAudio of its own (self.pulse)."""
+
     def setUp(self):
         super().setUp()
         self.pulse = PulseAudio()
@@ -68,6 +70,9 @@ class Microphone(ProgramTest):
         # The program and the encoders it starts reach the server through this.
         os.environ["PULSE_SERVER"] = self.pulse.server()
         self.addCleanup(os.environ.pop, "PULSE_SERVER", None)
+
+
+class Microphone(PulseAudioTest):
 
     def test_device_found_encoder_fails_and_recording_goes_on_without_it(self):
         self.write_state("config.json", json.dumps({"microfone": True, "avisar_ao_abrir": False,

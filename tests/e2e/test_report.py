@@ -12,7 +12,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import BUILD, Desktop, PagesTest, clock_seconds, read, wait_for, windows_path, xdotool
+from harness import Desktop, PagesTest, clock_seconds, page_screenshot, read, wait_for, windows_path, xdotool
 
 REPORT_ITEM = "Ver o relatório de hoje"
 
@@ -123,7 +123,7 @@ class DailyReport(PagesTest):
         self.assertIn(f"relatório escrito: {windows_path(self.report_path(today))}", messages[closing:])
         final = Page(read(self.report_path(today)))
         self.assertIn("notepad", final.rows)
-        self.shoot(self.report_path(today))
+        page_screenshot(self.report_path(today), "relatorio-wine.png", os.path.join(self.root, "perfil do chromium"), 2200)
 
     def test_a_playlist_named_as_a_recording_gets_its_placeholder(self):
         """The bundled encoder reads each recording as Matroska from a local
@@ -194,16 +194,6 @@ class DailyReport(PagesTest):
         self.assertTrue(all(p.startswith("data:image/jpeg;base64,/9j/") for p in pictures))
         self.assertNotIn("script", [t for t, _ in page.tags])
         self.assertIn("Nenhuma linha dos diários foi ignorada.", page.plain)
-
-    def shoot(self, path):
-        """The page in chromium, as the user's guide shows it."""
-        folder = os.environ.get("GT_SHOTS", os.path.join(BUILD, "shots"))
-        os.makedirs(folder, exist_ok=True)
-        profile = os.path.join(self.root, "perfil do chromium")
-        subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                        f"--user-data-dir={profile}", f"--screenshot={os.path.join(folder, 'relatorio-wine.png')}",
-                        "--window-size=1280,2200", path], capture_output=True, timeout=120, check=True)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import Desktop, ProgramTest, read, wait_for, wine, wine_processes, xdotool, PROBE
-from test_microphone import NULL_SOURCE, PulseAudio
+from test_microphone import NULL_SOURCE, PulseAudioTest
 
 TITLE = "Configurações do Gravador Tavu"
 KEYS = ["pasta", "limite_gb", "quadros_por_segundo", "minutos_por_arquivo", "microfone", "avisar_ao_abrir",
@@ -198,13 +198,7 @@ class SettingsWindow(ProgramTest):
         self.assertTrue(journal.rstrip("\n").endswith("\t(app fechado pelo sistema)"), journal)
 
 
-class SettingsMicrophone(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.pulse = PulseAudio()
-        self.addCleanup(self.pulse.stop)
-        os.environ["PULSE_SERVER"] = self.pulse.server()
-        self.addCleanup(os.environ.pop, "PULSE_SERVER", None)
+class SettingsMicrophone(PulseAudioTest):
 
     def test_a_microphone_chosen_from_the_list_is_the_one_recorded_from(self):
         self.write_state("config.json", json.dumps({"avisar_ao_abrir": False, "quadros_por_segundo": 2}))

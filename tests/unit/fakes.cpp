@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/times.h"
 #include "base/utf.h"
 
 namespace gt::test {
@@ -476,6 +477,15 @@ void ageFile(const std::string& path, Duration age) {
   const fs::path p(std::u8string(path.begin(), path.end()));
   fs::last_write_time(p, fs::file_time_type::clock::now() -
                              std::chrono::duration_cast<fs::file_time_type::duration>(age));
+}
+
+void writeRecording(const std::string& path, const Time& modified) {
+  writeAll(path, "mkv");
+  const int64_t ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const Time now = localTime(ns / 1000000000, static_cast<int32_t>(ns % 1000000000));
+  ageFile(path, std::chrono::nanoseconds(diffNanos(now, modified)));
 }
 
 std::string readAll(const std::string& path) {

@@ -244,6 +244,9 @@ void setEnv(const std::string& name, const std::string& value);
 std::string readAll(const std::string& path);
 // Sets a file's modification time to that long before the machine's now.
 void ageFile(const std::string& path, Duration age);
+// Writes a stand-in recording whose last write is at modified, a time of the
+// local zone (file times follow the machine's own clock).
+void writeRecording(const std::string& path, const Time& modified);
 void writeAll(const std::string& path, const std::string& bytes);
 
 }  // namespace gt::test

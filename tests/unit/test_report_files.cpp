@@ -71,17 +71,7 @@ class ReportFiles : public ::testing::Test {
   // The command line opens the log in the temporary folder.
   void TearDown() override { closeLog(); }
   std::string file(const std::string& name) { return dir.file(name); }
-  void recording(const std::string& name, const Time& modified) {
-    writeAll(file(name), "mkv");
-    test::ageFile(file(name), std::chrono::nanoseconds(diffNanos(clockNow(), modified)));
-  }
-  // The machine's own clock, which file times follow.
-  static Time clockNow() {
-    const int64_t ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return localTime(ns / 1000000000, static_cast<int32_t>(ns % 1000000000));
-  }
+  void recording(const std::string& name, const Time& modified) { test::writeRecording(file(name), modified); }
 
   TempDir dir;
   LogCapture log;

@@ -101,15 +101,7 @@ class AcrossDays : public ::testing::Test {
   // The commands open the log in the temporary folder.
   void TearDown() override { closeLog(); }
   std::string file(const std::string& name) { return dir.file(name); }
-  // A recording with its last write at a time of the fixed zone.
-  void recording(const std::string& name, const Time& modified) {
-    writeAll(file(name), "mkv");
-    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    const Time now = localTime(ns / 1000000000, static_cast<int32_t>(ns % 1000000000));
-    test::ageFile(file(name), std::chrono::nanoseconds(diffNanos(now, modified)));
-  }
+  void recording(const std::string& name, const Time& modified) { test::writeRecording(file(name), modified); }
   // Two days of Zé and one of Ana.
   void twoDays() {
     writeAll(file("Zé 2026-03-02 atividade.txt"),

@@ -58,14 +58,7 @@ class DayPages : public ::testing::Test {
  protected:
   void SetUp() override { test::useFixedZone(); }
   std::string file(const std::string& name) { return dir.file(name); }
-  void recording(const std::string& name, const Time& modified) {
-    writeAll(file(name), "mkv");
-    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    const Time now = localTime(ns / 1000000000, static_cast<int32_t>(ns % 1000000000));
-    test::ageFile(file(name), std::chrono::nanoseconds(diffNanos(now, modified)));
-  }
+  void recording(const std::string& name, const Time& modified) { test::writeRecording(file(name), modified); }
   // Across a year end: Wednesday 2025-12-31 (week 1 of 2026) with journals
   // and a summary, Thursday 2026-01-01 with a recording only, Sunday
   // 2025-12-28 (week 52 of 2025) with an activity journal alone, and a day
