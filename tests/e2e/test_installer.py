@@ -385,9 +385,12 @@ class UpdateAndRemove(InstallerTest):
         press(title, "&Desinstalar")
         # Its last page (its text is drawn by controls the probe cannot
         # read; the screenshot shows it).
-        wait_for(lambda: "&Concluir" in (Desktop.window(uninstaller_title() or "-") or {}), 120,
-                 what="the last page")
-        title = uninstaller_title()
+        # The title as the page was seen: asked again, a busy machine's probe
+        # may not answer in time.
+        def last_page():
+            t = uninstaller_title()
+            return t if t is not None and "&Concluir" in (Desktop.window(t) or {}) else None
+        title = wait_for(last_page, 120, what="the last page")
         self.assertEqual(processes("gravador-tavu.exe"), [])
         Desktop.screenshot("desinstalador-fim")
         press(title, "&Concluir")
