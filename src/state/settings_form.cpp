@@ -1,5 +1,6 @@
 #include "state/settings_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,22 +45,68 @@ std::optional<int64_t> parseCount(const std::string& text) {
   return v;
 }
 
-// A decimal number with a comma or a point, digits on at least one side.
-std::optional<double> parseLimit(const std::string& text) {
-  std::string t = trimmed(text);
-  if (t.empty() || t.find_first_not_of("0123456789,.") != std::string::npos) return std::nullopt;
-  size_t marks = 0;
-  for (char& c : t) {
-    if (c == ',' || c == '.') {
-      c = '.';
-      ++marks;
-    }
-  }
-  if (marks > 1 || t == ".") return std::nullopt;
+// The limit as a Brazilian writes it: "." between thousands, "," before the
+// fraction ("1.000" is a thousand, "2,5" two and a half). What another
+// reading would make different is refused with the way to write it, never
+// taken as the smaller value.
+struct limitReading {
+  std::optional<double> value;
+  std::string problem;  // empty when value holds
+};
+
+bool allDigits(std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+std::optional<double> decimal(const std::string& digits, const std::string& fraction) {
+  const std::string t = (digits.empty() ? "0" : digits) + (fraction.empty() ? "" : "." + fraction);
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
   if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+limitReading readLimit(const std::string& text) {
+  const std::string kAny = "um número maior que 0";
+  const std::string t = trimmed(text);
+  if (t.empty() || t.find_first_not_of("0123456789,.") != std::string::npos) return {std::nullopt, kAny};
+  const size_t comma = t.find(',');
+  if (comma != std::string::npos && t.find(',', comma + 1) != std::string::npos) return {std::nullopt, kAny};
+  const std::string whole = t.substr(0, comma);
+  const std::string fraction = comma == std::string::npos ? "" : t.substr(comma + 1);
+  if (whole.empty() && fraction.empty()) return {std::nullopt, kAny};
+  if (!allDigits(fraction)) return {std::nullopt, kAny};
+  std::string digits;
+  if (whole.find('.') != std::string::npos) {
+    // Thousands: one to three digits, then groups of exactly three.
+    bool grouped = true;
+    size_t from = 0;
+    for (size_t group = 0;; ++group) {
+      const size_t dot = whole.find('.', from);
+      const std::string part = whole.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+      if (!allDigits(part) || part.empty() || (group == 0 ? part.size() > 3 : part.size() != 3)) grouped = false;
+      digits += part;
+      if (dot == std::string::npos) break;
+      from = dot + 1;
+    }
+    if (!grouped) {
+      // "2.5" is two and a half where the point is the decimal mark.
+      if (comma == std::string::npos && std::count(t.begin(), t.end(), '.') == 1 && t.back() != '.') {
+        std::string withComma = t;
+        withComma[withComma.find('.')] = ',';
+        return {std::nullopt, "com vírgula: " + withComma};
+      }
+      return {std::nullopt, kAny};
+    }
+  } else {
+    digits = whole;
+    // "1,000" is one to a Brazilian and a thousand to many others.
+    if (fraction.size() == 3 && !digits.empty() && digits.size() <= 3 && digits[0] != '0') {
+      const std::optional<double> small = decimal(digits, fraction);
+      return {std::nullopt, "escreva " + digits + fraction + " ou " + limitText(small.value_or(0))};
+    }
+  }
+  const std::optional<double> v = decimal(digits, fraction);
+  if (!v || !(*v > 0)) return {std::nullopt, kAny};
+  return {v, ""};
 }
 
 // A full path: a drive letter with its backslash, or a network share.
@@ -89,9 +136,11 @@ std::string folderProblem(const std::string& text) {
 
 std::string limitText(double limitGB) {
   std::string t = jsonFloat(limitGB);
-  for (char& c : t) {
-    if (c == '.') c = ',';
-  }
+  const size_t point = t.find('.');
+  if (point == std::string::npos) return t;
+  t[point] = ',';
+  // "2,125" would be refused as ambiguous; "2,1250" is not.
+  if (t.size() - point - 1 == 3 && point <= 3 && t[0] != '0') t += '0';
   return t;
 }
 
@@ -135,10 +184,8 @@ std::string fieldProblem(formField field, const std::string& text) {
   switch (field) {
     case formField::Folder:
       return folderProblem(text);
-    case formField::LimitGB: {
-      const std::optional<double> v = parseLimit(text);
-      return v && *v > 0 ? "" : "um número maior que 0";
-    }
+    case formField::LimitGB:
+      return readLimit(text).problem;
     default: {
       const range r = rangeOf(field);
       const std::optional<int64_t> v = parseCount(text);
@@ -161,7 +208,7 @@ std::optional<Settings> settingsFrom(const settingsForm& f, const Settings& base
   }
   Settings s = base;
   s.Folder = trimmed(f.folder);
-  s.LimitGB = *parseLimit(f.limitGB);
+  s.LimitGB = *readLimit(f.limitGB).value;
   s.FramesPerSecond = *parseCount(f.framesPerSecond);
   s.SegmentMinutes = *parseCount(f.segmentMinutes);
   s.IdleMinutes = *parseCount(f.idleMinutes);

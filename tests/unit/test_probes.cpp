@@ -62,9 +62,12 @@ TEST(Probes, ProgramNamesFromImagePaths) {
   } cases[] = {
       {"C:\\Program Files\\Google\\Chrome\\chrome.exe", "chrome"},
       {"C:\\Temp\\SETUP.EXE", "SETUP"},
-      {"a.EXE.exe", "a"},
+      // One extension, in any letter case: the journal adds ".exe" back to
+      // compare with the rules.
+      {"a.EXE.exe", "a.EXE"},
       {"C:\\x\\a.exe.EXE", "a.exe"},
-      {"C:\\x\\Tool.Exe", "Tool.Exe"},
+      {"C:\\x\\Tool.Exe", "Tool"},
+      {"C:\\x\\KeePass.eXE", "KeePass"},
       {"C:\\x\\.exe", ""},
       {"C:\\x\\x.ex", "x.ex"},
       {"/usr/bin/notepad.exe", "notepad"},

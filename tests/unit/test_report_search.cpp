@@ -227,6 +227,17 @@ TEST_F(AcrossDays, TheCommandsWriteForEveryUserOfTheFolder) {
   EXPECT_TRUE(log.contains("--procurar: falta o texto a procurar; use --procurar \"texto\" [pasta]"));
 }
 
+TEST_F(AcrossDays, TheTextLookedForNeverReachesTheLog) {
+  twoDays();
+  EXPECT_EQ(runSearchCommand({"Contrato", dir.path()}, clock), 0);
+  EXPECT_EQ(runSearchCommand({"senha", dir.path(), "do banco"}, clock), 1);
+  EXPECT_TRUE(log.contains("procura feita: 4 resultados em 2 dias")) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.contains("--procurar: argumento a mais; use --procurar \"texto\" [pasta]"));
+  for (const std::string& line : log.lines()) {
+    for (const char* secret : {"ontrato", "senha", "banco"}) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  }
+}
+
 TEST(Position, InTheFile) {
   EXPECT_EQ(positionText(0), "aos 00:00 do arquivo");
   EXPECT_EQ(positionText(452), "aos 07:32 do arquivo");

@@ -33,7 +33,24 @@ TEST(SettingsForm, EachFieldAsTheHintBesideItSaysOrShowsTheRange) {
       {formField::IdleMinutes, "-1", idle},
       {formField::LimitGB, "20", ""},
       {formField::LimitGB, "2,5", ""},
-      {formField::LimitGB, "2.5", ""},
+      // As a Brazilian writes numbers: "." between thousands, "," before
+      // the fraction; what another reading makes different is refused with
+      // what to write, never taken as the smaller value.
+      {formField::LimitGB, "1.000", ""},
+      {formField::LimitGB, "1.000,5", ""},
+      {formField::LimitGB, "12.345.678", ""},
+      {formField::LimitGB, "1000", ""},
+      {formField::LimitGB, "0,250", ""},
+      {formField::LimitGB, "2,1250", ""},
+      {formField::LimitGB, "2.5", "com vírgula: 2,5"},
+      {formField::LimitGB, "1.00", "com vírgula: 1,00"},
+      {formField::LimitGB, "1,000", "escreva 1000 ou 1"},
+      {formField::LimitGB, "2,500", "escreva 2500 ou 2,5"},
+      {formField::LimitGB, "1.0000", "com vírgula: 1,0000"},
+      {formField::LimitGB, "1.00.000", limit},
+      {formField::LimitGB, "1.000.00", limit},
+      {formField::LimitGB, "1.", limit},
+      {formField::LimitGB, "1.2.3", limit},
       {formField::LimitGB, "0,5", ""},
       {formField::LimitGB, ",5", ""},
       {formField::LimitGB, "0", limit},
@@ -78,6 +95,12 @@ TEST(SettingsForm, TheFormOfSettingsGivesThemBackAndAnInvalidFieldGivesNone) {
   s.HidePrivateBrowsing = false;
   settingsForm f = formFrom(s);
   EXPECT_EQ(f.limitGB, "2,5");
+  // The limit the form shows is read back as itself.
+  for (const double limit : {1000.0, 2.125, 1234.5, 0.125, 20.0}) {
+    s.LimitGB = limit;
+    EXPECT_EQ(settingsFrom(formFrom(s), s)->LimitGB, limit) << formFrom(s).limitGB;
+  }
+  s.LimitGB = 2.5;
   EXPECT_EQ(f.privatePrograms, "KeePass.exe\r\nbanco.exe");
   EXPECT_EQ(settingsFrom(f, defaultSettings()), std::optional<Settings>(s));
 
