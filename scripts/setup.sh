@@ -41,3 +41,6 @@ if [ ! -s "$ffmpeg" ]; then
   mv "$tmp/package/ffmpeg.exe" "$ffmpeg"
   rm -rf "$tmp"
 fi
+
+# The screen-text reader's libraries and models (scripts/build-reader.sh).
+scripts/build-reader.sh
