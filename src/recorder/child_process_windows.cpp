@@ -1,6 +1,8 @@
 // Child processes on Windows: CreateProcessW with pipes, each child given
-// exactly its three standard handles, started suspended so that it can be put
-// into the job before it runs.
+// exactly its three standard handles and, when it belongs there, created
+// straight into the program's kill-on-close job: a child that was created
+// first and put into the job afterwards would outlive a program killed in
+// between, suspended and out of anyone's reach.
 #include "base/win/win.h"
 
 #include <atomic>
@@ -10,7 +12,9 @@
 
 #include "base/cmdline.h"
 #include "base/win/job.h"
+#include "base/log.h"
 #include "recorder/child_process.h"
+#include "recorder/child_process_windows.h"
 
 namespace gt {
 
@@ -31,6 +35,8 @@ void hideWindow(STARTUPINFOW& si, DWORD& creationFlags) {
   creationFlags |= CREATE_NO_WINDOW;
 }
 
+// The attributes a child is created with: the handles it inherits, and the
+// job it is born in.
 class attributeList {
  public:
   attributeList() = default;
@@ -40,16 +46,22 @@ class attributeList {
   attributeList(const attributeList&) = delete;
   attributeList& operator=(const attributeList&) = delete;
 
-  Error inheritOnly(std::vector<HANDLE>& handles) {
+  // handles and job must outlive the list; job may be null.
+  Error make(std::vector<HANDLE>& handles, HANDLE* job) {
+    const DWORD count = job != nullptr ? 2 : 1;
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
     buf_.resize(size);
-    if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
+    if (!InitializeProcThreadAttributeList(list(), count, 0, &size)) {
       return win::lastError("InitializeProcThreadAttributeList");
     }
     initialised_ = true;
     if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
                                    handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      return win::lastError("UpdateProcThreadAttribute");
+    }
+    if (job != nullptr &&
+        !UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, job, sizeof(HANDLE), nullptr, nullptr)) {
       return win::lastError("UpdateProcThreadAttribute");
     }
     return Error();
@@ -60,6 +72,24 @@ class attributeList {
   std::vector<char> buf_;
   bool initialised_ = false;
 };
+
+std::mutex seamMu;
+childStartSeam seam;
+
+childStartSeam currentSeam() {
+  std::lock_guard<std::mutex> lock(seamMu);
+  return seam;
+}
+
+// False once the system has refused to create a child into a job (before
+// Windows 10): children are then created suspended and put into the job
+// before they run, which a kill in between leaves behind.
+std::atomic<bool> bornInJob{true};
+
+// The errors with which CreateProcessW refuses an attribute it does not know.
+bool refusedAttribute(DWORD code) {
+  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
+}
 
 // The child's output is read from our end of a named pipe opened for
 // overlapped reads: one task per child waits at once for the output and for
@@ -206,47 +236,85 @@ class windowsLauncher final : public ProcessLauncher {
 
     std::vector<HANDLE> inherited = {inRead.get(), outWrite.get()};
     if (stdOut != outWrite.get()) inherited.push_back(stdOut);
-    attributeList attributes;
-    if (Error e = attributes.inheritOnly(inherited)) return e;
-
-    STARTUPINFOEXW si{};
-    si.StartupInfo.cb = sizeof si;
-    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    si.StartupInfo.hStdInput = inRead.get();
-    si.StartupInfo.hStdOutput = stdOut;
-    si.StartupInfo.hStdError = outWrite.get();
-    si.lpAttributeList = attributes.list();
-    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-    if (command.hidden) hideWindow(si.StartupInfo, flags);
 
     std::vector<std::string> all{command.program};
     all.insert(all.end(), command.args.begin(), command.args.end());
-    std::wstring line = win::wide(buildCommandLine(all));
+    const std::wstring commandLine = win::wide(buildCommandLine(all));
     const std::wstring program = win::wide(command.program);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                        &si.StartupInfo, &pi)) {
-      return win::lastError("CreateProcessW " + command.program);
-    }
-    ScopedHandle process(pi.hProcess), thread(pi.hThread);
-    if (io.inJob) adoptChild(pi.dwProcessId);
-    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-      const Error e = win::lastError("ResumeThread");
+    const childStartSeam test = currentSeam();
+
+    // How this child is put into the job: created in it, or created
+    // suspended and then put in it, or not at all.
+    enum class joining { born, after, none };
+    HANDLE job = io.inJob ? programJob() : nullptr;
+    joining how = job == nullptr ? joining::none
+                  : bornInJob.load() && !test.joinAfterCreation ? joining::born
+                                                                 : joining::after;
+    ScopedHandle process, thread;
+    DWORD pid = 0;
+    for (;;) {
+      attributeList attributes;
+      if (Error e = attributes.make(inherited, how == joining::born ? &job : nullptr)) return e;
+      STARTUPINFOEXW si{};
+      si.StartupInfo.cb = sizeof si;
+      si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+      si.StartupInfo.hStdInput = inRead.get();
+      si.StartupInfo.hStdOutput = stdOut;
+      si.StartupInfo.hStdError = outWrite.get();
+      si.lpAttributeList = attributes.list();
+      DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+      if (how == joining::after) flags |= CREATE_SUSPENDED;
+      if (command.hidden) hideWindow(si.StartupInfo, flags);
+      std::wstring line = commandLine;
+      PROCESS_INFORMATION pi{};
+      if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                          &si.StartupInfo, &pi)) {
+        const DWORD code = GetLastError();
+        if (how == joining::born && refusedAttribute(code)) {
+          logf("processo filho criado fora do job object e posto nele em seguida: {}",
+               win::lastError("PROC_THREAD_ATTRIBUTE_JOB_LIST", code).message());
+          bornInJob = false;
+          how = joining::after;
+          continue;
+        }
+        return win::lastError("CreateProcessW " + command.program, code);
+      }
+      process.reset(pi.hProcess);
+      thread.reset(pi.hThread);
+      pid = pi.dwProcessId;
+      if (test.created != nullptr) test.created(pid);
+      if (how != joining::after) break;
+      const Error joined = test.joinFails ? Error("AssignProcessToJobObject") : joinProgramJob(process.get());
+      if (!joined) {
+        if (ResumeThread(thread.get()) != static_cast<DWORD>(-1)) break;
+        const Error e = win::lastError("ResumeThread");
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), INFINITE);
+        return e;
+      }
+      // Never left suspended: this one ends before it has run, and the child
+      // is started again outside the job, as the program ran before it had one.
+      logf("processo filho fora do job object: {}", joined.message());
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), INFINITE);
-      return e;
+      how = joining::none;
     }
     // Only the child may hold its ends, or the reader never sees the end.
     inRead.reset();
     outWrite.reset();
     nulOut.reset();
-    out = std::make_unique<windowsChild>(std::move(process), pi.dwProcessId, std::move(inWrite), std::move(outRead),
-                                         io.onOutput, io.onExit);
+    out = std::make_unique<windowsChild>(std::move(process), pid, std::move(inWrite), std::move(outRead), io.onOutput,
+                                         io.onExit);
     return Error();
   }
 };
 
 }  // namespace
+
+void setChildStartSeam(const childStartSeam& replacement) {
+  std::lock_guard<std::mutex> lock(seamMu);
+  seam = replacement;
+}
 
 ProcessLauncher& systemLauncher() {
   static windowsLauncher launcher;

@@ -11,23 +11,26 @@
 
 #include "recorder/child_process.h"
 #include "recorder/encoder.h"
+#include "base/cmdline.h"
 #include "base/env.h"
 #include "base/files.h"
 #include "fakes.h"
 #include "base/win/job.h"
+#include "recorder/child_process_windows.h"
 #include "recorder/recorder.h"
 
 namespace gt {
 namespace {
 
-std::string fakeEncoderPath() {
-  std::string path = GT_FAKE_ENCODER;
+std::string windowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') {
     for (char& c : path) c = c == '/' ? '\\' : c;
     path = "Z:" + path;
   }
   return path;
 }
+
+std::string fakeEncoderPath() { return windowsPath(GT_FAKE_ENCODER); }
 
 // Wine keeps a job's limits but reports them all as zero.
 bool underWine() {
@@ -89,6 +92,102 @@ TEST(EncoderJob, EncoderChildIsInAJobFromItsStart) {
   EXPECT_TRUE(log.lines().empty());
   child->kill();
   EXPECT_EQ(child->wait(), 1);
+}
+
+// Whether the process has ended within the time, or was gone already.
+bool endsWithin(uint32_t pid, DWORD ms) {
+  win::ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+  if (!process.valid()) return true;
+  if (WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0) return true;
+  TerminateProcess(process.get(), 1);  // a failed test leaves nothing behind
+  return false;
+}
+
+// A forced kill of the program right after the system created a child (the
+// program's crash, or taskkill /F, at that moment) takes the child with it:
+// a child created first and put into the job afterwards stayed behind,
+// suspended, for ever.
+TEST(EncoderJob, AChildEndsWithAProgramKilledJustAfterCreatingIt) {
+  const std::filesystem::path pidFile = std::filesystem::temp_directory_path() / "gt-killed-launch.pid";
+  std::filesystem::remove(pidFile);
+  test::setEnv("GT_FAKE_HANG", "1");
+  test::setEnv("GT_FAKE_EXIT", "");
+  std::wstring line = win::wide(buildCommandLine({windowsPath(GT_KILLED_LAUNCH), pidFile.string(), "born",
+                                                  fakeEncoderPath(), "-i", "desktop"}));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                             &pi));
+  win::ScopedHandle launcher(pi.hProcess), launcherThread(pi.hThread);
+  test::setEnv("GT_FAKE_HANG", "");
+  ASSERT_EQ(WaitForSingleObject(launcher.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 0;
+  GetExitCodeProcess(launcher.get(), &code);
+  ASSERT_EQ(code, 9u) << "the launcher was not killed at the child's creation";
+  std::string pid;
+  ASSERT_FALSE(readFile(pidFile.string(), pid));
+  ASSERT_FALSE(pid.empty());
+  EXPECT_TRUE(endsWithin(static_cast<uint32_t>(std::stoul(pid)), 10000)) << "the child outlived the program";
+  std::filesystem::remove(pidFile);
+}
+
+class ChildStartSeam : public ::testing::Test {
+ protected:
+  void TearDown() override { setChildStartSeam(childStartSeam{}); }
+};
+
+std::vector<uint32_t> createdPids;
+void recordCreated(uint32_t pid) { createdPids.push_back(pid); }
+
+// The stand-in's word on whether it ran in a job, for a child started with
+// the given seam.
+std::string jobSeenByChild(const childStartSeam& seam) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "gt-job-seen.txt";
+  std::filesystem::remove(file);
+  test::setEnv("GT_FAKE_JOB_FILE", file.string());
+  test::setEnv("GT_FAKE_EXIT", "0");
+  setChildStartSeam(seam);
+  std::unique_ptr<ChildProcess> child;
+  ProcessIO io;
+  io.inputPipe = true;
+  io.inJob = true;
+  const Error e = systemLauncher().start(hideWindow(Command{fakeEncoderPath(), {}, false}), io, child);
+  test::setEnv("GT_FAKE_JOB_FILE", "");
+  test::setEnv("GT_FAKE_EXIT", "");
+  EXPECT_FALSE(e) << e.message();
+  if (!child) return "";
+  EXPECT_EQ(child->wait(), 0);
+  std::string seen;
+  EXPECT_FALSE(readFile(file.string(), seen));
+  std::filesystem::remove(file);
+  return seen;
+}
+
+// Where a process cannot be created straight into a job (before Windows 10),
+// it is created suspended and runs only once it is in the job.
+TEST_F(ChildStartSeam, AChildJoinsTheJobBeforeItRunsWhereItCannotBeBornInIt) {
+  test::LogCapture log;
+  childStartSeam seam;
+  seam.joinAfterCreation = true;
+  EXPECT_EQ(jobSeenByChild(seam), "1");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// A child that cannot join the job is never left suspended: it ends before
+// it has run, and the child is started again outside the job, logged.
+TEST_F(ChildStartSeam, AChildThatCannotJoinTheJobIsEndedAndStartedOutsideIt) {
+  test::LogCapture log;
+  createdPids.clear();
+  childStartSeam seam;
+  seam.joinAfterCreation = true;
+  seam.joinFails = true;
+  seam.created = recordCreated;
+  EXPECT_EQ(jobSeenByChild(seam), "0");
+  ASSERT_EQ(createdPids.size(), 2u);
+  EXPECT_TRUE(endsWithin(createdPids[0], 0));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("processo filho fora do job object"), std::string::npos) << log.lines()[0];
 }
 
 TEST(EncoderProcess, WriteAfterTheChildEndedFailsQuietly) {

@@ -9,8 +9,8 @@ namespace gt {
 namespace {
 
 std::mutex jobMu;
-// Never closed: the system closes it
-// when the program ends, and then ends every process in it.
+// Never closed: the system closes it when the program ends, and then ends
+// every process in it.
 HANDLE processJob = nullptr;
 
 }  // namespace
@@ -28,24 +28,24 @@ Error newKillOnCloseJob(win::ScopedHandle& job) {
   return Error();
 }
 
-void adoptChild(uint32_t pid) {
+HANDLE programJob() {
   std::lock_guard<std::mutex> lock(jobMu);
   if (processJob == nullptr) {
     win::ScopedHandle job;
     if (Error e = newKillOnCloseJob(job)) {
       logf("sem job object: {}", e.message());
-      return;
+      return nullptr;
     }
     processJob = job.release();
   }
-  win::ScopedHandle child(OpenProcess(PROCESS_TERMINATE | PROCESS_SET_QUOTA, FALSE, pid));
-  if (!child.valid()) {
-    logf("ffmpeg fora do job object: {}", win::lastError("OpenProcess").message());
-    return;
-  }
-  if (!AssignProcessToJobObject(processJob, child.get())) {
-    logf("ffmpeg fora do job object: {}", win::lastError("AssignProcessToJobObject").message());
-  }
+  return processJob;
+}
+
+Error joinProgramJob(HANDLE process) {
+  HANDLE job = programJob();
+  if (job == nullptr) return Error("sem job object");
+  if (!AssignProcessToJobObject(job, process)) return win::lastError("AssignProcessToJobObject");
+  return Error();
 }
 
 }  // namespace gt

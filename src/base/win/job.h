@@ -1,8 +1,7 @@
-// The job object that holds the encoder child, so that the system ends the
-// child when the program ends, however it ends.
+// The job object that holds the program's children (the encoder, its device
+// listing, the report's pictures, the cut), so that the system ends them when
+// the program ends, however it ends.
 #pragma once
-
-#include <cstdint>
 
 #include "base/win/win.h"
 
@@ -11,9 +10,14 @@ namespace gt {
 // A new job whose processes are killed when its last handle closes.
 Error newKillOnCloseJob(win::ScopedHandle& job);
 
-// Puts the process into the program's job, made on first need and kept open
-// until the program ends. Failures are logged; the child then runs outside
-// the job, and the next child tries to make the job again.
-void adoptChild(uint32_t pid);
+// The program's kill-on-close job, made on first need and kept open until the
+// program ends (the system then closes it and ends every process in it). Null
+// when it cannot be made; that is logged, and the next call tries again.
+// Any thread.
+HANDLE programJob();
+
+// Puts an existing process (opened with PROCESS_SET_QUOTA and
+// PROCESS_TERMINATE) into the program's job.
+Error joinProgramJob(HANDLE process);
 
 }  // namespace gt
