@@ -90,7 +90,7 @@ std::string Eraser::erase(EraseChoice choice) {
         [=, launcher = launcher_, &clock = clock_, user = user_] {
           if (launcher != nullptr) {
             result->recordings =
-                eraseRecordings(*launcher, clock, ffmpeg, folder, user, range.from, kSlowestFrameRate);
+                eraseRecordings(*launcher, clock, ffmpeg, folder, user, range.from, range.to, kSlowestFrameRate);
             logf("gravações apagadas: {}, cortadas: {}", result->recordings.removed, result->recordings.cut);
           }
           result->journals = eraseJournals(folder, user, range.from, range.to, choice != EraseChoice::Today);

@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include "base/recording_name.h"
+
 namespace gt {
 
 namespace {
@@ -19,17 +21,9 @@ std::string joinPath(const std::string& a, const std::string& b) {
   return a + kPathSeparator + b;
 }
 
-bool isRecordingName(const std::string& name) {
-  static constexpr char kExtension[] = ".mkv";
-  constexpr size_t n = sizeof kExtension - 1;
-  if (name.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = name[name.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kExtension[i]) return false;
-  }
-  return true;
-}
+bool isRecordingName(const std::string& name) { return parseRecordingName(name).has_value(); }
+
+std::vector<FileEntry> listRecordings(const std::string& folder) { return listFiles(folder, isRecordingName); }
 
 std::string parentPath(const std::string& path) {
   size_t end = path.size();

@@ -55,23 +55,25 @@ bool isFolder(const std::string& path);
 Error renameReplace(const std::string& from, const std::string& to);
 Error removeFile(const std::string& path);
 
-// One recording as the folder lists it.
+// One file as the folder lists it.
 struct FileEntry {
   std::string path;  // folder joined with name
   std::string name;
   int64_t size = 0;
   Time modified;
 };
-// Whether a file's (long) name is a recording's: it ends in ".mkv" in any
-// letter case, as Windows compares names.
+// Whether a file's (long) name is a recording's: "<user> YYYY-MM-DD
+// HH-MM-SS.mkv" (parseRecordingName). Any other *.mkv is the person's own.
 bool isRecordingName(const std::string& name);
-// The files directly in the folder whose names match *.mkv, not those in its
-// subfolders; nothing when the folder is missing or cannot be read. Only the
-// long name counts: on Windows the pattern also matches 8.3 short names, and
-// "aula.mkvx" or "x.mkv.part" may have one that ends in ".MKV". Sizes and
-// times are read by path: a listing can lag behind a file being written.
-// Files whose status cannot be read are left out, and so are links: only
-// plain files count, and a link is never followed.
+// The plain files directly in the folder whose (long) names `named` takes,
+// not those in its subfolders; nothing when the folder is missing or cannot
+// be read. Only the long name counts: on Windows a search pattern would also
+// match 8.3 short names. Sizes and times are read by path: a listing can lag
+// behind a file being written. Files whose status cannot be read are left
+// out, and so are links: only plain files count, and a link is never
+// followed.
+std::vector<FileEntry> listFiles(const std::string& folder, const std::function<bool(const std::string&)>& named);
+// The recordings in the folder: listFiles of isRecordingName.
 std::vector<FileEntry> listRecordings(const std::string& folder);
 
 // The newest modification time among the folder's recordings, or the zero

@@ -191,13 +191,13 @@ Error removeFile(const std::string& path) {
   return {};
 }
 
-std::vector<FileEntry> listRecordings(const std::string& folder) {
+std::vector<FileEntry> listFiles(const std::string& folder, const std::function<bool(const std::string&)>& named) {
   std::vector<FileEntry> found;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return found;  // a folder that cannot be listed holds nothing
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
-    if (!isRecordingName(name)) continue;
+    if (!named(name)) continue;
     FileEntry entry;
     entry.name = name;
     entry.path = joinPath(folder, name);

@@ -212,17 +212,18 @@ Error removeFile(const std::string& path) {
   return {};
 }
 
-std::vector<FileEntry> listRecordings(const std::string& folder) {
+std::vector<FileEntry> listFiles(const std::string& folder, const std::function<bool(const std::string&)>& named) {
   std::vector<FileEntry> found;
   WIN32_FIND_DATAW data;
-  FindOwner find{FindFirstFileW(wide(joinPath(folder, "*.mkv")).c_str(), &data)};
-  if (find.h == INVALID_HANDLE_VALUE) return found;  // no recording, or no folder
+  // Every name, tested by its long form: a pattern would match short names.
+  FindOwner find{FindFirstFileW(wide(joinPath(folder, "*")).c_str(), &data)};
+  if (find.h == INVALID_HANDLE_VALUE) return found;  // no folder
   do {
     // Plain files only: a link (a reparse point) is not followed.
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     FileEntry entry;
     entry.name = win::narrow(data.cFileName);
-    if (!isRecordingName(entry.name)) continue;  // matched by its short name only
+    if (!named(entry.name)) continue;
     entry.path = joinPath(folder, entry.name);
     // The listing's own size and time are those of the writer's last close.
     // These are the entry's own (a link's, were it one by now).

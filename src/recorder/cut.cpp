@@ -8,21 +8,12 @@
 #include <fmt/format.h>
 
 #include "base/files.h"
+#include "base/recording_name.h"
 #include "recorder/encoder.h"
 
 namespace gt {
 
 namespace {
-
-bool digits(const std::string& s, size_t at, size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
 
 // The length as the encoder's -t takes it: seconds with milliseconds, rounded
 // down, so that the cut never keeps more than asked.
@@ -95,20 +86,9 @@ Error cutRecording(ProcessLauncher& launcher, Clock& clock, const std::string& f
 }
 
 std::optional<Time> recordingNamedAt(const std::string& file) {
-  // "YYYY-MM-DD HH-MM-SS.mkv" at the end, after a space.
-  constexpr size_t kStamp = 19, kExt = 4;
-  if (file.size() < kStamp + kExt + 1) return std::nullopt;
-  if (!isRecordingName(file)) return std::nullopt;
-  const size_t at = file.size() - kExt - kStamp;
-  if (file[at - 1] != ' ') return std::nullopt;
-  int y, mo, d, h, mi, s;
-  if (!digits(file, at, 4, y) || file[at + 4] != '-' || !digits(file, at + 5, 2, mo) || file[at + 7] != '-' ||
-      !digits(file, at + 8, 2, d) || file[at + 10] != ' ' || !digits(file, at + 11, 2, h) || file[at + 13] != '-' ||
-      !digits(file, at + 14, 2, mi) || file[at + 16] != '-' || !digits(file, at + 17, 2, s)) {
-    return std::nullopt;
-  }
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  return fromLocalCivil(y, mo, d, h, mi, s);
+  const std::optional<RecordingName> name = parseRecordingName(file);
+  if (!name) return std::nullopt;
+  return name->start();
 }
 
 Duration keepUntil(const Time& named, const Time& moment, int64_t framesPerSecond) {

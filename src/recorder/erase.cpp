@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/recording_name.h"
 #include "recorder/cut.h"
 
 namespace gt {
@@ -31,27 +32,28 @@ std::string eraseChoiceText(EraseChoice choice) {
 
 RecordingsErased eraseRecordings(ProcessLauncher& launcher, Clock& clock, const std::string& ffmpeg,
                                  const std::string& folder, const std::string& user, const Time& from,
-                                 int64_t framesPerSecond) {
+                                 const Time& to, int64_t framesPerSecond) {
   RecordingsErased out;
   auto fail = [&out](const std::string& name, const Error& e) {
     if (!out.error) out.error = Error(name + ": " + e.message(), e.code());
     out.kept.push_back(name);
   };
-  const std::string prefix = user + " ";
   // The cuts first: a recording that another program holds open is the one
   // thing likely to fail, and the person is then told before anything else
   // of the range is gone.
   std::vector<FileEntry> inside;
   for (const FileEntry& f : listRecordings(folder)) {
-    if (f.name.size() <= prefix.size() || f.name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::optional<Time> named = recordingNamedAt(f.name);
-    if (!named) continue;
-    if (!before(*named, from)) {
+    const std::optional<RecordingName> name = parseRecordingName(f.name);
+    if (!name || name->user != user) continue;
+    const Time named = name->start();
+    // Begun after the range (the clock was set back since): not the range's.
+    if (before(to, named)) continue;
+    if (!before(named, from)) {
       inside.push_back(f);
       continue;
     }
     if (!before(from, f.modified)) continue;  // ended before the range
-    const Duration keep = keepUntil(*named, from, framesPerSecond);
+    const Duration keep = keepUntil(named, from, framesPerSecond);
     if (keep <= Duration::zero()) {
       inside.push_back(f);
       continue;

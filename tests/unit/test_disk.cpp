@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "recorder/recorder.h"
 #include "base/task.h"
+#include "recorder/cut.h"
 
 namespace gt {
 namespace {
@@ -71,27 +72,33 @@ class Keeper : public ::testing::Test {
   LogCapture log;
 };
 
+// Recordings as the program names them; A, B, C, D in that order of start.
+const std::string A = "ana 2026-03-01 08-00-00.mkv", B = "ana 2026-03-01 09-00-00.mkv",
+                  C = "ana maria 2026-03-01 10-00-00.mkv", D = "bia 2026-03-02 08-00-00.mkv";
+
 TEST_F(Keeper, EmptyRecordingsGoOnceTwoMinutesOld) {
-  add("a.mkv", 0, 60);
-  add("b.mkv", 0, 1);  // last changed a minute ago: may still be written
-  add("c.mkv", 1, 60);  // one byte is not empty
+  add(A, 0, 60);
+  add(B, 0, 1);   // last changed a minute ago: may still be written
+  add(C, 1, 60);  // one byte is not empty
   add("d.txt", 0, 60);  // not a recording
-  ASSERT_FALSE(createDirectories(dir.file("sub.mkv")));
+  add("vazio.mkv", 0, 60);  // the person's own, named otherwise
+  ASSERT_FALSE(createDirectories(dir.file("sub 2026-03-01 08-00-00.mkv")));
   deleteEmptyRecordings(dir.path(), now());
-  EXPECT_EQ(names(), (std::vector<std::string>{"b.mkv", "c.mkv"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{B, C}));
   EXPECT_TRUE(fileExists(dir.file("d.txt")));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"apagou gravação vazia: a.mkv"}));
+  EXPECT_TRUE(fileExists(dir.file("vazio.mkv")));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"apagou gravação vazia: " + A}));
   // Exactly two minutes after its last change it goes too.
   // The listing comes in the file system's own order, which differs between
-  // file systems: look b.mkv up by its name.
+  // file systems: look B up by its name.
   const std::vector<FileEntry> listed = listRecordings(dir.path());
-  const auto b = std::find_if(listed.begin(), listed.end(), [](const FileEntry& f) { return f.name == "b.mkv"; });
+  const auto b = std::find_if(listed.begin(), listed.end(), [](const FileEntry& f) { return f.name == B; });
   ASSERT_NE(b, listed.end());
   const Time changed = b->modified;
   deleteEmptyRecordings(dir.path(), addSeconds(changed, 119));
   EXPECT_EQ(names().size(), 2u);
   deleteEmptyRecordings(dir.path(), addSeconds(changed, 120));
-  EXPECT_EQ(names(), (std::vector<std::string>{"c.mkv"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{C}));
 }
 
 TEST_F(Keeper, TheOldestGoWhileTheTotalIsOverTheLimit) {
@@ -100,43 +107,69 @@ TEST_F(Keeper, TheOldestGoWhileTheTotalIsOverTheLimit) {
     int64_t limit;
     std::vector<std::string> kept;
   } cases[] = {
-      {"equal to the limit deletes nothing", 600, {"1.mkv", "2.mkv", "3.mkv"}},
-      {"one byte over deletes the oldest", 599, {"2.mkv", "3.mkv"}},
-      {"down to the newest", 250, {"3.mkv"}},
-      {"the newest stays even alone over the limit", 10, {"3.mkv"}},
+      {"equal to the limit deletes nothing", 600, {A, B, C}},
+      {"one byte over deletes the oldest", 599, {B, C}},
+      {"down to the newest", 250, {C}},
+      {"the newest stays even alone over the limit", 10, {C}},
   };
   for (const Case& c : cases) {
     for (const std::string& n : names()) ASSERT_FALSE(removeFile(dir.file(n)));
-    add("1.mkv", 200, 30);
-    add("3.mkv", 200, 10);
-    add("2.mkv", 200, 20);
+    add(A, 200, 30);
+    add(C, 200, 10);
+    add(B, 200, 20);
     add("nota.txt", 5000, 40);  // journals and other files are not counted
+    // The person's own videos, older than every recording: neither counted
+    // nor deleted, whatever their names look like.
+    for (const char* own : {"Férias 2019.mkv", "ana 2026-02-30 08-00-00.mkv", "ana 2026-03-01 08-00-00.mkv.bak",
+                            " 2026-03-01 08-00-00.mkv", "ana 2026-03-01 8-00-00.mkv", "ana 2026-03-01 24-00-00.mkv"}) {
+      add(own, 5000, 90);
+    }
     deleteOldestBeyond(dir.path(), c.limit);
     EXPECT_EQ(names(), c.kept) << c.name;
+    EXPECT_TRUE(fileExists(dir.file("Férias 2019.mkv"))) << c.name;
+    EXPECT_EQ(listFiles(dir.path(), [](const std::string&) { return true; }).size(), c.kept.size() + 7) << c.name;
   }
-  EXPECT_TRUE(log.contains("apagou a mais antiga para ficar no limite: 1.mkv"));
+  EXPECT_TRUE(log.contains("apagou a mais antiga para ficar no limite: " + A));
+}
+
+// A cut's copy is left behind when the program ends during a cut: it is
+// counted against the limit while it may still be written, and goes once
+// it has not changed for 2 minutes.
+TEST_F(Keeper, ACutsLeftoverCountsAndGoesOnceTwoMinutesOld) {
+  add(A, 200, 30);
+  add(B, 200, 20);
+  add(B + kCutSuffix, 200, 1);
+  add("Férias 2019.mkv.corte", 200, 90);  // not a recording's copy
+  deleteOldestBeyond(dir.path(), 450);
+  EXPECT_EQ(names(), (std::vector<std::string>{B}));
+  deleteCutLeftovers(dir.path(), now());
+  EXPECT_TRUE(fileExists(dir.file(B + kCutSuffix)));
+  deleteCutLeftovers(dir.path(), addSeconds(now(), 60));
+  EXPECT_FALSE(fileExists(dir.file(B + kCutSuffix)));
+  EXPECT_TRUE(fileExists(dir.file("Férias 2019.mkv.corte")));
+  EXPECT_TRUE(log.contains("apagou a sobra de um corte: " + B + kCutSuffix));
 }
 
 TEST_F(Keeper, AFailedDeletionIsLoggedAndTheNextOldestIsTried) {
-  add("velha.mkv", 300, 30);
-  add("media.mkv", 300, 20);
-  add("nova.mkv", 300, 10);
+  add(A, 300, 30);
+  add(B, 300, 20);
+  add(C, 300, 10);
   int tries = 0;
   deleteOldestBeyond(dir.path(), 400, [&](const std::string& path) {
     ++tries;
-    if (path == dir.file("velha.mkv")) return Error("apagar " + path + ": em uso", 32);
+    if (path == dir.file(A)) return Error("apagar " + path + ": em uso", 32);
     return removeFile(path);
   });
   EXPECT_EQ(tries, 2);
-  EXPECT_EQ(names(), (std::vector<std::string>{"nova.mkv", "velha.mkv"}));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "não apagou " + dir.file("velha.mkv") + ": apagar " + dir.file("velha.mkv") + ": em uso",
-                             "apagou a mais antiga para ficar no limite: media.mkv"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{A, C}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"não apagou " + dir.file(A) + ": apagar " + dir.file(A) + ": em uso",
+                                                   "apagou a mais antiga para ficar no limite: " + B}));
 }
 
 TEST_F(Keeper, AMissingFolderIsLeftAlone) {
   deleteEmptyRecordings(dir.file("não existe"), now());
   deleteOldestBeyond(dir.file("não existe"), 0);
+  deleteCutLeftovers(dir.file("não existe"), now());
   EXPECT_TRUE(log.lines().empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "base/env.h"
 #include "base/files.h"
@@ -55,7 +56,7 @@ TEST_F(EraseRecordings, ARangeOverSeveralFilesRemovesCutsAndLeaves) {
   test::setEnv("GT_FAKE_MKV", "once");
   const Time from = addSeconds(now, -15 * 60);
   const RecordingsErased r =
-      eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana", from, 1);
+      eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana", from, now, 1);
   ASSERT_FALSE(r.error) << r.error.message();
   EXPECT_EQ(r.removed, 2);
   EXPECT_EQ(r.cut, 1);
@@ -67,11 +68,32 @@ TEST_F(EraseRecordings, ARangeOverSeveralFilesRemovesCutsAndLeaves) {
   EXPECT_FALSE(fileExists(spans + kCutSuffix));
 }
 
+// Only the user's own files of the range: "ana maria" is not "ana", and a
+// file named after the range (the clock was set back since it was written)
+// is not of the range, nor a file of another form.
+TEST_F(EraseRecordings, OnlyThisUsersRecordingsNamedInTheRangeGo) {
+  const std::string inside = recording("ana", minutes(10), minutes(2));
+  const std::vector<std::string> kept = {
+      recording("ana maria", minutes(10), minutes(2)),
+      recording("ana", -std::chrono::hours(2), minutes(1)),
+      dir.file("ana " + formatFileStamp(addSeconds(now, -300)) + ".mkv.txt"),
+      dir.file("ana.mkv"),
+  };
+  test::writeAll(kept[2], "notas");
+  test::writeAll(kept[3], "férias");
+  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana",
+                                             addSeconds(now, -15 * 60), now, 1);
+  ASSERT_FALSE(r.error) << r.error.message();
+  EXPECT_EQ(r.removed, 1);
+  EXPECT_FALSE(fileExists(inside));
+  for (const std::string& path : kept) EXPECT_TRUE(fileExists(path)) << path;
+}
+
 // A recording begun less than the margin before the range keeps nothing.
 TEST_F(EraseRecordings, AFileBegunWithinTheMarginBeforeTheRangeGoesWhole) {
   const std::string spans = recording("ana", seconds(15 * 60 + 1), seconds(5));
   const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana",
-                                             addSeconds(now, -15 * 60), 1);
+                                             addSeconds(now, -15 * 60), now, 1);
   ASSERT_FALSE(r.error) << r.error.message();
   EXPECT_EQ(r.removed, 1);
   EXPECT_FALSE(fileExists(spans));
@@ -86,7 +108,7 @@ TEST_F(EraseRecordings, AFailedCutLeavesThatFileWholeAndSaysWhich) {
   test::setEnv("GT_FAKE_STDERR", "Permission denied");
   test::setEnv("GT_FAKE_EXIT", "1");
   const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana",
-                                             addSeconds(now, -15 * 60), 1);
+                                             addSeconds(now, -15 * 60), now, 1);
   ASSERT_TRUE(r.error);
   EXPECT_NE(r.error.message().find(spans.substr(dir.path().size() + 1)), std::string::npos) << r.error.message();
   EXPECT_NE(r.error.message().find("Permission denied"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include "fakes.h"
 #include "base/files.h"
+#include "base/recording_name.h"
 #include "base/log.h"
 
 #ifndef _WIN32
@@ -15,6 +16,7 @@
 namespace gt {
 namespace {
 
+using test::at;
 using test::readAll;
 using test::TempDir;
 using test::writeAll;
@@ -132,23 +134,47 @@ TEST(Files, PathHelpers) {
   EXPECT_EQ(parentPath("arquivo"), "");
 }
 
-TEST(Files, RecordingNamesEndInMkvInAnyLetterCase) {
-  const std::pair<std::string, bool> cases[] = {
-      {"José 2026-03-03 14-05-00.mkv", true},
-      {"aula.MKV", true},
-      {"aula.Mkv", true},
-      {".mkv", true},  // as the pattern *.mkv matches it
-      {"aula.mkvx", false},
-      {"video.mkv~", false},
-      {"x.mkv.part", false},
-      {"x.mkv ", false},
-      {"mkv", false},
-      {"x.mk", false},
-      {"xmkv", false},
-      {"", false},
-      {"x.mk\u212Av", false},  // the Kelvin sign is no letter k to Windows
+// Only the program's own names are recordings: a user, a day the calendar
+// has and a time of day, then ".mkv" in any letter case.
+TEST(Files, RecordingNamesAreTheProgramsOwn) {
+  struct Case {
+    const char* name;
+    const char* user;  // null: not a recording
+    const char* day;
+    int secondOfDay;
+  } cases[] = {
+      {"José 2026-03-03 14-05-00.mkv", "José", "2026-03-03", 14 * 3600 + 5 * 60},
+      {"ana maria 2026-03-03 00-00-59.MKV", "ana maria", "2026-03-03", 59},
+      {"a 2024-02-29 23-59-59.Mkv", "a", "2024-02-29", 86399},
+      {"ana 2026-03-03  14-05-00.mkv", nullptr, nullptr, 0},  // one space between day and time
+      {" 2026-03-03 14-05-00.mkv", nullptr, nullptr, 0},                // no user
+      {"2026-03-03 14-05-00.mkv", nullptr, nullptr, 0},
+      {"ana 2026-02-29 14-05-00.mkv", nullptr, nullptr, 0},  // no such day
+      {"ana 2026-03-03 24-00-00.mkv", nullptr, nullptr, 0},
+      {"ana 2026-03-03 14-60-00.mkv", nullptr, nullptr, 0},
+      {"ana 2026-03-03 14:05:00.mkv", nullptr, nullptr, 0},
+      {"ana 2026-03-03 14-05-0x.mkv", nullptr, nullptr, 0},
+      {"ana 2026-03-03 14-05-00.mkv.corte", nullptr, nullptr, 0},
+      {"ana 2026-03-03 14-05-00.mkvx", nullptr, nullptr, 0},
+      {"ana 2026-03-03 14-05-00.mk\u212Av", nullptr, nullptr, 0},  // the Kelvin sign is no letter k to Windows
+      {"Férias 2019.mkv", nullptr, nullptr, 0},
+      {"aula.MKV", nullptr, nullptr, 0},
+      {".mkv", nullptr, nullptr, 0},
+      {"", nullptr, nullptr, 0},
   };
-  for (const auto& [name, recording] : cases) EXPECT_EQ(isRecordingName(name), recording) << name;
+  for (const Case& c : cases) {
+    const std::optional<RecordingName> name = parseRecordingName(c.name);
+    EXPECT_EQ(isRecordingName(c.name), c.day != nullptr) << c.name;
+    if (c.day == nullptr) {
+      EXPECT_FALSE(name) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(name) << c.name;
+    EXPECT_EQ(name->user, c.user) << c.name;
+    EXPECT_EQ(name->day, c.day) << c.name;
+    EXPECT_EQ(name->secondOfDay(), c.secondOfDay) << c.name;
+  }
+  EXPECT_TRUE(sameInstant(parseRecordingName("ana 2026-03-03 14-05-09.mkv")->start(), at(2026, 3, 3, 14, 5, 9)));
 }
 
 TEST(Log, SetAsideAboveTwoMebibytes) {

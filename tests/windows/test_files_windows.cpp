@@ -21,22 +21,27 @@ std::vector<std::string> listedNames(const std::string& folder) {
   return names;
 }
 
-// The search pattern *.mkv also matches 8.3 short names, and a long name such
-// as "aula.mkvx" gets one that ends in ".MKV".
+// Only long names count: a search pattern *.mkv would also match 8.3 short
+// names, and a long name such as "aula.mkvx" gets one that ends in ".MKV".
+// And only the program's names are recordings.
 TEST(WindowsRecordingsListing, OnlyLongNamesEndingInMkvCount) {
   TempDir dir;
-  for (const char* name : {"aula.mkvx", "video.mkv~", "x.mkv.part", "Zé 2026-03-03 10-00-00.mkv", "CURTO.MKV"}) {
+  for (const char* name : {"aula.mkvx", "video.mkv~", "x.mkv.part", "Zé 2026-03-03 10-00-00.mkv",
+                           "Zé 2026-03-03 09-00-00.MKV", "CURTO.MKV"}) {
     test::writeAll(dir.file(name), std::string(100, 'v'));
   }
   ASSERT_FALSE(createDirectories(dir.file("pasta.mkv")));
   test::writeAll(joinPath(dir.file("pasta.mkv"), "dentro.mkv"), "v");
-  EXPECT_EQ(listedNames(dir.path()), (std::vector<std::string>{"CURTO.MKV", "Zé 2026-03-03 10-00-00.mkv"}));
+  EXPECT_EQ(listedNames(dir.path()),
+            (std::vector<std::string>{"Zé 2026-03-03 09-00-00.MKV", "Zé 2026-03-03 10-00-00.mkv"}));
 
   // Nor are they counted against the limit or deleted: only the older of
   // the two recordings goes.
   test::LogCapture log;
   deleteOldestBeyond(dir.path(), 150);
-  for (const char* name : {"aula.mkvx", "video.mkv~", "x.mkv.part"}) EXPECT_TRUE(fileExists(dir.file(name))) << name;
+  for (const char* name : {"aula.mkvx", "video.mkv~", "x.mkv.part", "CURTO.MKV"}) {
+    EXPECT_TRUE(fileExists(dir.file(name))) << name;
+  }
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(listRecordings(dir.path()).size(), 1u);
 }
