@@ -91,10 +91,28 @@ std::optional<Time> recordingNamedAt(const std::string& file) {
   return name->start();
 }
 
+bool isRecordingOf(const std::string& name, const std::string& user) {
+  constexpr size_t kStampAndExt = 24;  // " YYYY-MM-DD HH-MM-SS.mkv"
+  return name.size() == user.size() + kStampAndExt && name.compare(0, user.size(), user) == 0 &&
+         recordingNamedAt(name).has_value();
+}
+
 Duration keepUntil(const Time& named, const Time& moment, int64_t framesPerSecond) {
   const Duration frame = std::chrono::nanoseconds(1000000000LL / std::max<int64_t>(framesPerSecond, 1));
   const Time firstFrameAtLatest = addSeconds(named, 1);
   return Duration(diffNanos(moment, firstFrameAtLatest)) - frame;
+}
+
+Duration firstFrameBy(const Time& runStart, const Time& firstNamed) {
+  const Duration by(diffNanos(addSeconds(firstNamed, 1), runStart));
+  return by < Duration::zero() || by > kFirstFrameLimit ? kFirstFrameLimit : by;
+}
+
+Duration keepOfRunFile(Duration elapsed, Duration firstFrame, size_t index, Duration segment,
+                       int64_t framesPerSecond) {
+  const Duration frame = std::chrono::nanoseconds(1000000000LL / std::max<int64_t>(framesPerSecond, 1));
+  const auto files = static_cast<int64_t>(index);
+  return elapsed - firstFrame - segment * files - frame * (1 + std::min<int64_t>(files, 1));
 }
 
 }  // namespace gt

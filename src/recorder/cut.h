@@ -36,6 +36,10 @@ Error cutRecording(ProcessLauncher& launcher, Clock& clock, const std::string& f
 // time, whole seconds), or nullopt for a name of another form.
 std::optional<Time> recordingNamedAt(const std::string& file);
 
+// Whether a file name is that of a recording of this user (the name as
+// file names take it): "<user> YYYY-MM-DD HH-MM-SS.mkv".
+bool isRecordingOf(const std::string& name, const std::string& user);
+
 // How much of a recording named at `named` (recordingNamedAt) to keep so that
 // no frame taken after `moment` stays in it. The encoder names a file after
 // it has taken the file's first frame, and the name drops the fraction of the
@@ -44,5 +48,29 @@ std::optional<Time> recordingNamedAt(const std::string& file);
 // it was taken; one whole interval is given for that. The result is zero or
 // less when nothing of the file may stay.
 Duration keepUntil(const Time& named, const Time& moment, int64_t framesPerSecond);
+
+// The most time between an encoder run's start and its first frame that the
+// names are believed for.
+inline constexpr Duration kFirstFrameLimit = std::chrono::seconds(30);
+
+// How long after an encoder run's start (on the wall clock, read just before
+// the encoder was started) its first frame was taken at the latest: the
+// run's first file is named in the second in which the encoder opened it,
+// after it had taken that frame, so one second after that named second. Out
+// of 0..kFirstFrameLimit the wall clock was set between the two, and the
+// limit stands in.
+Duration firstFrameBy(const Time& runStart, const Time& firstNamed);
+
+// How much of the file at `index` (0 for the first, in the order the encoder
+// wrote them) of an encoder run to keep so that no frame taken from
+// `elapsed` after the run's start on stays, measured on the monotonic clock
+// as the encoder stamps its frames: its first frame came `firstFrame` after
+// the start at the latest; each later file began a segment after the one
+// before, at a keyframe the encoder forces on whole minutes, one frame
+// interval more given for that split. The frame-rate filter may also stamp
+// a frame up to half a frame interval before it was taken; one whole
+// interval is given for that. Zero or less: nothing of the file may stay.
+Duration keepOfRunFile(Duration elapsed, Duration firstFrame, size_t index, Duration segment,
+                       int64_t framesPerSecond);
 
 }  // namespace gt

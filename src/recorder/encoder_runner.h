@@ -18,6 +18,7 @@ struct EncoderJob {
   std::string program;            // the encoder's path
   std::vector<std::string> args;  // its arguments (ffmpegArgs)
   std::string folder;             // the recordings folder the arguments write into
+  std::string user;               // the user's name as the files' names begin with it
   std::string device;             // the microphone, empty without one
   Duration micRetry{};            // when to stop and look for the microphone again; zero: never
 };

@@ -139,14 +139,15 @@ bool PrivacyWatch::check(const PrivacyRules& rules) {
       for (const SeenWindow& w : seen_) found = found || onScreen(w, recorded);
     }
   }
-  const Time now = clock_.now();
+  const Moment now{clock_.now(), clock_.monotonic()};
   const bool was = visible_.load();
   if (!found) {
     lastClear_ = now;
+    if (was && !periods_.empty() && !periods_.back().until) periods_.back().until = now.mono;
   } else if (!was) {
     // The screen was clear at the last look; what came after may show the
     // window. Without an earlier look, from now on.
-    cutPoint_ = lastClear_ ? *lastClear_ : now;
+    periods_.push_back(PrivatePeriod{lastClear_ ? *lastClear_ : now, std::nullopt});
   }
   visible_.store(found);
   return found != was;
@@ -175,9 +176,17 @@ bool PrivacyWatch::matches(std::string_view program, std::string_view title) {
   return matchesFolded(*rules_, name_, title_);
 }
 
-std::optional<Time> PrivacyWatch::takeCutPoint() {
+std::optional<Moment> PrivacyWatch::cutPointFor(Duration start, Duration end) {
   std::lock_guard<std::mutex> lock(mu_);
-  return std::exchange(cutPoint_, std::nullopt);
+  for (const PrivatePeriod& p : periods_) {
+    if (p.from.mono <= end && (!p.until || *p.until >= start)) return p.from;
+  }
+  return std::nullopt;
+}
+
+void PrivacyWatch::forgetEndedBefore(Duration t) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::erase_if(periods_, [t](const PrivatePeriod& p) { return p.until && *p.until < t; });
 }
 
 }  // namespace gt

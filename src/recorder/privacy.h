@@ -103,6 +103,21 @@ class WindowLister {
   virtual ScreenRect recordedArea() = 0;
 };
 
+// A moment on both clocks: the wall clock's reading, for the person and the
+// log, and the monotonic one, to measure by.
+struct Moment {
+  Time wall;
+  Duration mono{};
+};
+
+// A stretch of time in which the screen may have shown a private window:
+// from the last look that still saw none (the cut point) to the first look
+// that saw none again (monotonic; nullopt while one is still seen).
+struct PrivatePeriod {
+  Moment from;
+  std::optional<Duration> until;
+};
+
 // The watch: check() looks at every window, from the journals' pass each
 // second, from a window event, and from the supervision loop before it starts
 // an encoder and while it waits for the screen to be clear. Any task may call
@@ -116,11 +131,15 @@ class PrivacyWatch final : private WindowMatch {
   bool check(const PrivacyRules& rules);
   // A private window was visible at the last look. Lock-free.
   bool visible() const { return visible_.load(); }
-  // The moment from which the files may hold a private window, once per
-  // period: the last look that still saw none before the first that saw
-  // one. Taken by whoever cuts the files; nullopt when no period began since
-  // the last take.
-  std::optional<Time> takeCutPoint();
+  // The earliest moment from which what was recorded between start and end
+  // (monotonic) may hold a private window: the cut point of the first period
+  // that began by end and had not ended before start; nullopt when none did.
+  // A period stays until forgotten, whatever span asked for it, so that it
+  // reaches every file written after its cut point.
+  std::optional<Moment> cutPointFor(Duration start, Duration end);
+  // Forgets the periods that ended before t: nothing recorded from t on can
+  // hold their window.
+  void forgetEndedBefore(Duration t);
 
  private:
   bool worthALook(std::string_view program) override;
@@ -133,8 +152,8 @@ class PrivacyWatch final : private WindowMatch {
   std::vector<SeenWindow> seen_;  // reused look after look, as are the two below
   std::string name_, title_;
   const PrivacyRules* rules_ = nullptr;  // during a look
-  std::optional<Time> lastClear_;
-  std::optional<Time> cutPoint_;
+  std::optional<Moment> lastClear_;
+  std::vector<PrivatePeriod> periods_;  // in the order they began; the last may still be open
   std::atomic<bool> visible_{false};
 };
 

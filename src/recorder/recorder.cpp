@@ -224,7 +224,8 @@ void Recorder::report(State state, const Time& since, const Time& until, bool mi
 
 EncoderJob Recorder::encoderJob(const std::string& device, Duration micRetry) {
   const Settings s = settingsCopy();
-  return EncoderJob{ffmpeg_, ffmpegArgs(s, s.Folder, sanitize(currentUser()), device), s.Folder, device, micRetry};
+  const std::string user = sanitize(currentUser());
+  return EncoderJob{ffmpeg_, ffmpegArgs(s, s.Folder, user, device), s.Folder, user, device, micRetry};
 }
 
 Duration Recorder::idleLimit() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -150,9 +151,21 @@ class Recorder final : public RunHost {
   void markReminded();
   void storeStopReason(const std::string& text);
   bool sessionAwayNow();
-  // Cuts the recordings that the run begun at runStart wrote into folder
-  // back to the last moment seen without a private window.
-  void cutRecordings(EncoderRunner& encoder, const std::string& folder, const Time& cutPoint, const Time& runStart);
+  // What an encoder run writes, as its start saw it: where and under which
+  // name, from when, in files of which length and rate, and the recordings
+  // that were there before it.
+  struct encoderRun {
+    std::string folder, user;
+    Moment start;
+    Duration segment{};
+    int64_t framesPerSecond = 1;
+    std::set<std::string> before;
+  };
+  encoderRun beginRun(const EncoderJob& job);
+  // After the run: cuts what it wrote when a private period reaches into it.
+  void settleRun(EncoderRunner& encoder, const encoderRun& run);
+  // Cuts the recordings the run wrote back to the cut point.
+  void cutRecordings(EncoderRunner& encoder, const encoderRun& run, const Moment& cutPoint);
 
   Desktop& desktop_;
   Clock& clock_;

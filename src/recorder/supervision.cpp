@@ -59,6 +59,9 @@ void Recorder::Run(EncoderRunner& encoder) {
     // when one came or went is taken with the others.
     CheckPrivateWindows();
     signals_.takeNudge();  // this pass looks at fresh state anyway
+    // The run before has been settled: a private period that has ended by
+    // now can reach no file still to be written.
+    privacy_.forgetEndedBefore(clock_.monotonic());
     const snapshot s = takeSnapshot();
 
     if (!s.on) {
@@ -97,7 +100,6 @@ void Recorder::Run(EncoderRunner& encoder) {
     }
     if (s.privateWindow) {
       // Nothing is recorded; what the run before recorded has been cut.
-      (void)privacy_.takeCutPoint();
       report(StatePrivate, Time{}, Time{}, false, "(janela privada)");
       backoff = kFirstBackoff;
       stalls = 0;
@@ -139,14 +141,15 @@ void Recorder::Run(EncoderRunner& encoder) {
     // An encoder run.
     std::string device;
     if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_, s.micDevice);
+    // A private window seen during the lookup: the next pass waits for it.
+    if (privacy_.visible()) continue;
     const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
-    const Time start = clock_.now();
-    // A private window that came and went before this run is no part of it.
-    (void)privacy_.takeCutPoint();
-    report(StateRecording, start, Time{}, !device.empty(), "");
     const EncoderJob job = encoderJob(device, micRetry);
+    const encoderRun run = beginRun(job);
+    const Time start = run.start.wall;
+    report(StateRecording, start, Time{}, !device.empty(), "");
     const RunOutcome out = encoder.runFFmpeg(*this, job);
-    if (const std::optional<Time> cut = privacy_.takeCutPoint()) cutRecordings(encoder, job.folder, *cut, start);
+    settleRun(encoder, run);
     clearStopReason();
 
     if (out.error.is(errStalled)) {
@@ -187,20 +190,46 @@ void Recorder::Run(EncoderRunner& encoder) {
   }
 }
 
-void Recorder::cutRecordings(EncoderRunner& encoder, const std::string& folder, const Time& cutPoint,
-                             const Time& runStart) {
-  logf("janela privada: a gravação é cortada onde a tela foi vista sem ela, às {}", formatClockTenths(cutPoint));
-  const int64_t framesPerSecond = [this] {
+Recorder::encoderRun Recorder::beginRun(const EncoderJob& job) {
+  encoderRun run;
+  run.folder = job.folder;
+  run.user = job.user;
+  {
     std::lock_guard<std::mutex> lock(mu_);
-    return settings_.FramesPerSecond;
-  }();
-  for (const FileEntry& f : listRecordings(folder)) {
-    const std::optional<Time> named = recordingNamedAt(f.name);
-    // This run's files only: named from its start on (the name drops the
-    // fraction of the second), and written to after the cut point.
-    if (!named || diffNanos(*named, runStart) <= -1000000000LL) continue;
-    if (!f.modified.isZero() && before(f.modified, cutPoint)) continue;
-    const Duration keep = keepUntil(*named, cutPoint, framesPerSecond);
+    run.segment = std::chrono::minutes(settings_.SegmentMinutes);
+    run.framesPerSecond = settings_.FramesPerSecond;
+  }
+  for (const FileEntry& f : listRecordings(job.folder)) run.before.insert(f.name);
+  run.start = Moment{clock_.now(), clock_.monotonic()};
+  return run;
+}
+
+void Recorder::settleRun(EncoderRunner& encoder, const encoderRun& run) {
+  const Duration end = clock_.monotonic();
+  // A look after the encoder has exited: a private window first seen after
+  // this one came after the run's last frame, and one seen by it may have
+  // come before.
+  CheckPrivateWindows();
+  if (const std::optional<Moment> cut = privacy_.cutPointFor(run.start.mono, end)) cutRecordings(encoder, run, *cut);
+}
+
+void Recorder::cutRecordings(EncoderRunner& encoder, const encoderRun& run, const Moment& cutPoint) {
+  logf("janela privada: a gravação é cortada onde a tela foi vista sem ela, às {}", formatClockTenths(cutPoint.wall));
+  // The files this run wrote: this user's recordings that were not there
+  // before it, in the order the encoder named them.
+  std::vector<FileEntry> files;
+  for (FileEntry& f : listRecordings(run.folder)) {
+    if (!run.before.contains(f.name) && isRecordingOf(f.name, run.user)) files.push_back(std::move(f));
+  }
+  if (files.empty()) return;
+  std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+  const Duration elapsed = cutPoint.mono - run.start.mono;
+  const Duration firstFrame = firstFrameBy(run.start.wall, *recordingNamedAt(files.front().name));
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileEntry& f = files[i];
+    const Duration keep = keepOfRunFile(elapsed, firstFrame, i, run.segment, run.framesPerSecond);
+    // A file the next one followed within the run ended before the cut.
+    if (i + 1 < files.size() && keep > run.segment + seconds(1)) continue;
     Error e = encoder.cutRecording(ffmpeg_, f.path, keep);
     if (e) e = encoder.cutRecording(ffmpeg_, f.path, keep);  // a scanner holding it a moment
     if (e) {

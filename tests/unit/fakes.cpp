@@ -110,6 +110,11 @@ void FakeClock::set(Time t) {
   now_ = t;
 }
 
+void FakeClock::step(Duration d) {
+  std::lock_guard<std::mutex> lock(mu_);
+  now_ = addNanos(now_, d.count());
+}
+
 Time at(int year, int month, int day, int hour, int minute, int second) {
   return fromLocalCivil(year, month, day, hour, minute, second);
 }

@@ -34,6 +34,9 @@ class FakeClock final : public Clock {
   // its simulated limits; true when it moved.
   bool advanceWhileWaiting(Duration d);
   void set(Time t);
+  // Sets the wall clock on by d (back when negative), as a time sync does;
+  // the monotonic reading stays.
+  void step(Duration d);
   // Waits (in real time, at most 10 s) until some task begins a wait on this
   // clock after the previous call, moves the clock to the end of that wait
   // and returns its length; nullopt when no task began one. This steps a

@@ -54,5 +54,23 @@ TEST(KeepUntil, LeavesOutTheSecondOfTheNameAndOneFrame) {
   EXPECT_EQ(keepUntil(named, addSeconds(named, 10), 0), seconds(8));
 }
 
+TEST(FirstFrameBy, TheFirstFilesNamedSecondUnlessTheClockWasSetBetween) {
+  test::useFixedZone();
+  const Time start = addNanos(fromLocalCivil(2026, 3, 4, 10, 0, 0), 400000000);  // 10:00:00.4
+  struct Case {
+    int namedAfter;  // the first file's named second, from 10:00:00
+    Duration by;
+  } cases[] = {
+      {0, milliseconds(600)},  // named in the second the run began
+      {2, milliseconds(2600)},
+      {-1, kFirstFrameLimit},   // named before the run began: the clock went back
+      {-3600, kFirstFrameLimit},
+      {600, kFirstFrameLimit},  // named long after: the clock went forward
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(firstFrameBy(start, fromLocalCivil(2026, 3, 4, 10, 0, 0 + c.namedAfter)), c.by) << c.namedAfter;
+  }
+}
+
 }  // namespace
 }  // namespace gt

@@ -132,13 +132,25 @@ TEST_F(Watch, AWindowSeenByAnEventIsCutFromTheLookBeforeTheEvent) {
   windows.set({window("notepad.exe", "Sem título - Bloco de Notas"), window("x.exe", "Meu segredo")});
   EXPECT_TRUE(watch.check(r));  // an event at 10:00:01.45: the private window shown
   EXPECT_TRUE(watch.visible());
-  const std::optional<Time> cut = watch.takeCutPoint();
+  const Duration shownAt = clock.monotonic();
+  const std::optional<Moment> cut = watch.cutPointFor(Duration::zero(), shownAt);
   ASSERT_TRUE(cut);
-  EXPECT_EQ(formatClockTenths(*cut), "10:00:01.3");
-  // Once per period.
+  EXPECT_EQ(formatClockTenths(cut->wall), "10:00:01.3");
+  EXPECT_EQ(cut->mono, shownAt - milliseconds(150));
+  // What was recorded before the cut point, or after the period ended, holds
+  // none of it.
+  EXPECT_FALSE(watch.cutPointFor(Duration::zero(), cut->mono - milliseconds(1)));
+  windows.set({window("notepad.exe", "Sem título - Bloco de Notas")});
   clock.advance(milliseconds(1000));
-  EXPECT_FALSE(watch.check(r));
-  EXPECT_FALSE(watch.takeCutPoint());
+  EXPECT_TRUE(watch.check(r));  // clear again at 10:00:02.45
+  EXPECT_TRUE(watch.cutPointFor(shownAt, clock.monotonic()));
+  EXPECT_FALSE(watch.cutPointFor(clock.monotonic() + milliseconds(1), clock.monotonic() + seconds(9)));
+  EXPECT_TRUE(watch.cutPointFor(clock.monotonic(), clock.monotonic() + seconds(9)));
+  // Forgotten once it ended before a moment: it then reaches nothing.
+  watch.forgetEndedBefore(clock.monotonic());
+  EXPECT_TRUE(watch.cutPointFor(Duration::zero(), shownAt));
+  watch.forgetEndedBefore(clock.monotonic() + milliseconds(1));
+  EXPECT_FALSE(watch.cutPointFor(Duration::zero(), shownAt));
 }
 
 // Without events (Wine gives none for other programs' windows) the passes
@@ -151,16 +163,21 @@ TEST_F(Watch, AWindowSeenOnlyByAPassIsCutFromThePassBefore) {
   windows.set({window("x.exe", "Meu segredo")});  // shown at 10:00:01.6, no event
   clock.advance(milliseconds(400));
   EXPECT_TRUE(watch.check(r));  // 10:00:02
-  EXPECT_EQ(formatClockTenths(*watch.takeCutPoint()), "10:00:01.0");
+  const Duration seen = clock.monotonic();
+  EXPECT_EQ(formatClockTenths(watch.cutPointFor(Duration::zero(), seen)->wall), "10:00:01.0");
   // Gone, and shown again: a new period with its own cut point.
   windows.set({});
   clock.advance(seconds(1));
   EXPECT_TRUE(watch.check(r));  // 10:00:03, clear
   EXPECT_FALSE(watch.visible());
+  const Duration clear = clock.monotonic();
   windows.set({window("x.exe", "Meu segredo")});
   clock.advance(seconds(1));
   EXPECT_TRUE(watch.check(r));  // 10:00:04
-  EXPECT_EQ(formatClockTenths(*watch.takeCutPoint()), "10:00:03.0");
+  EXPECT_EQ(formatClockTenths(watch.cutPointFor(clear + milliseconds(1), clock.monotonic())->wall), "10:00:03.0");
+  // Both periods stay until what was recorded has been cut: a span across
+  // both is cut from the earlier one.
+  EXPECT_EQ(formatClockTenths(watch.cutPointFor(Duration::zero(), clock.monotonic())->wall), "10:00:01.0");
 }
 
 // A look reads a title only where a title can make the window private: by

@@ -4,12 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "recorder/encoder_runner.h"
 #include "fake_windows.h"
 #include "fakes.h"
+#include "base/env.h"
 #include "base/files.h"
 #include "recorder/recorder.h"
 
@@ -29,6 +32,7 @@ struct Script {
   Duration lasts;
   RunOutcome end;
   std::function<void(Recorder&)> atEnd = nullptr;  // runs when the run ends by itself
+  std::function<void(Recorder&)> atStart = nullptr;  // runs once the run has begun
 };
 
 class ScriptedEncoder final : public EncoderRunner {
@@ -51,6 +55,7 @@ class ScriptedEncoder final : public EncoderRunner {
     }
     mostActive = std::max(mostActive.load(), ++active);
     r.setRecording(true);
+    if (s.atStart) s.atStart(r);
     // Stopped on request by a nudge, quit or the microphone retry timer.
     const Duration limit = micRetry > Duration::zero() ? std::min(s.lasts, micRetry) : s.lasts;
     const Wake w = r.signals().waitWake(limit);
@@ -66,10 +71,17 @@ class ScriptedEncoder final : public EncoderRunner {
     return s.end;
   }
   std::string findMicrophone(const std::string&, const std::string& wanted) override {
-    std::lock_guard<std::mutex> lock(mu);
-    ++lookups;
-    wantedDevices.push_back(wanted);
-    return microphone;
+    std::function<void()> during;
+    std::string found;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ++lookups;
+      wantedDevices.push_back(wanted);
+      during = std::exchange(duringLookup, nullptr);
+      found = microphone;
+    }
+    if (during) during();
+    return found;
   }
   std::vector<audioDevice> listMicrophones(const std::string&) override { return {{microphone, ""}}; }
 
@@ -96,6 +108,7 @@ class ScriptedEncoder final : public EncoderRunner {
   std::deque<Script> scripts;
   std::vector<Run> runs;
   std::string microphone = "Microfone (USB)";
+  std::function<void()> duringLookup;  // runs in the next lookup, as the listing takes its second
   int lookups = 0;
   std::vector<std::string> wantedDevices;  // what each lookup was asked for
   std::atomic<int> active{0}, mostActive{0};  // encoder runs at the same time
@@ -114,6 +127,8 @@ class Loop : public ::testing::Test {
     s.Microphone = mic;
     s.IdleMinutes = idleMinutes;
     s.PrivateTitles = {"segredo"};
+    userBefore = getEnv("USERNAME");
+    test::setEnv("USERNAME", "ana");  // the files this program writes are "ana <time>.mkv"
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", s, dir.file("config.json"), control,
                                           dir.file("estado.json"), offReason, windows);
     recorder->setOnStatus([this](const Status& st) {
@@ -128,6 +143,7 @@ class Loop : public ::testing::Test {
       recorder->signals().setQuit();
       loop.join();
     }
+    if (recorder) test::setEnv("USERNAME", userBefore);
   }
   static Control on() {
     Control c;
@@ -196,6 +212,7 @@ class Loop : public ::testing::Test {
   std::mutex mu;
   std::vector<Report> reports;
   std::thread notice;  // a session notice that comes from another task
+  std::string userBefore;
 };
 
 std::vector<Duration> secs(std::initializer_list<int> list) {
@@ -725,12 +742,12 @@ TEST_F(Loop, APrivateWindowAtStartStartsNoEncoderUntilItGoes) {
 }
 
 TEST_F(Loop, APrivateWindowStopsTheRunAndItsFileIsCutToTheLastLookWithoutIt) {
+  // An earlier run's file, which stays as it is, and this run's.
+  test::writeAll(dir.file("ana 2026-03-03 13-45-00.mkv"), "video");
   start(on());
   ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
-  // This run's file, and an earlier one's that stays as it is.
   const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
   test::writeAll(file, "video");
-  test::writeAll(dir.file("ana 2026-03-03 13-45-00.mkv"), "video");
   clock.advance(seconds(10));
   EXPECT_FALSE(recorder->CheckPrivateWindows());  // the journals' pass at 14:00:10
   clock.advance(std::chrono::milliseconds(800));
@@ -764,6 +781,164 @@ TEST_F(Loop, ARecordingThatCannotBeCutBeforeThePrivateWindowIsRemoved) {
   EXPECT_EQ(encoder.cuts.size(), 2u);
   EXPECT_TRUE(log.contains("não cortou ana 2026-03-03 14-00-00.mkv: exit status 1: Permission denied"));
   EXPECT_TRUE(log.contains("apagada ana 2026-03-03 14-00-00.mkv: não pôde ser cortada antes da janela privada"));
+}
+
+// The look before a run, then the microphone's lookup (a second under Wine):
+// a private window that the journals' look sees meanwhile reaches no file.
+TEST_F(Loop, APrivateWindowSeenDuringTheMicrophoneLookupReachesNoFile) {
+  const std::string file = dir.file("ana 2026-03-03 14-00-01.mkv");
+  encoder.duringLookup = [&] {
+    clock.advance(std::chrono::milliseconds(500));
+    windows.set({test::window("x.exe", "Meu segredo")});
+    EXPECT_TRUE(recorder->CheckPrivateWindows());
+    clock.advance(std::chrono::milliseconds(500));
+  };
+  encoder.scripts.push_back(Script{seconds(3600), {}, nullptr, [&](Recorder&) { test::writeAll(file, "video"); }});
+  start(on(), true);
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  EXPECT_FALSE(fileExists(file)) << "the run that may have begun must not keep the window";
+  windows.set({});
+  clock.advance(std::chrono::milliseconds(200));
+  ASSERT_TRUE(eventually([&] { return recorder->IsRecording(); }));
+}
+
+// A run that ends for another reason a moment after the window came, before
+// any look saw it: the look after the run sees it, and the file that held its
+// frames is cut.
+TEST_F(Loop, APrivateWindowFirstSeenJustAfterARunEndedForAnotherReasonIsCut) {
+  struct Case {
+    const char* why;
+    std::function<void()> end;  // shows the window and ends the run
+  } cases[] = {
+      {"a pause",
+       [this] {
+         windows.set({test::window("x.exe", "Meu segredo")});
+         recorder->PauseFor(std::chrono::minutes(15));
+       }},
+      {"new settings",
+       [this] {
+         windows.set({test::window("x.exe", "Meu segredo")});
+         Settings next = recorder->settingsCopy();
+         next.FramesPerSecond = 5;
+         EXPECT_FALSE(recorder->ApplySettings(next));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TearDown();
+    encoder.cuts.clear();
+    windows.set({});
+    clock.set(at(2026, 3, 3, 14, 0, 0));
+    start(on());
+    ASSERT_TRUE(eventually([&] { return recorder->IsRecording(); }));
+    const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+    test::writeAll(file, "video");
+    clock.advance(seconds(10));
+    EXPECT_FALSE(recorder->CheckPrivateWindows());  // the journals' pass at 14:00:10
+    clock.advance(std::chrono::milliseconds(500));
+    c.end();
+    ASSERT_TRUE(eventually([&] { return !encoder.cuts.empty(); }));
+    EXPECT_EQ(encoder.cuts[0].file, file);
+    EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
+    std::filesystem::remove(file);  // the next case writes its own
+  }
+}
+
+// What is kept is measured on the monotonic clock from the run's start: a
+// time sync that sets the wall clock during the run, or the hour repeated at
+// the end of daylight saving time, moves the cut by nothing.
+TEST_F(Loop, AClockSetDuringARunMovesNoCut) {
+  for (const int stepSeconds : {600, -5, -3600}) {
+    SCOPED_TRACE(stepSeconds);
+    TearDown();
+    encoder.cuts.clear();
+    windows.set({});
+    clock.set(at(2026, 3, 3, 14, 0, 0));
+    start(on());
+    ASSERT_TRUE(eventually([&] { return recorder->IsRecording(); }));
+    const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+    test::writeAll(file, "video");
+    clock.advance(seconds(5));
+    clock.step(seconds(stepSeconds));
+    clock.advance(seconds(5));
+    EXPECT_FALSE(recorder->CheckPrivateWindows());  // 10 s into the run
+    clock.advance(std::chrono::milliseconds(800));
+    windows.set({test::window("x.exe", "Meu segredo")});
+    EXPECT_TRUE(recorder->CheckPrivateWindows());
+    ASSERT_TRUE(eventually([&] { return !encoder.cuts.empty(); }));
+    EXPECT_EQ(encoder.cuts[0].file, file);
+    EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
+    std::filesystem::remove(file);
+  }
+}
+
+// A folder shared with other people, or holding files this run did not write:
+// only this run's own recordings are cut.
+TEST_F(Loop, OnlyTheFilesThisRunWroteAreCut) {
+  const std::string copied = dir.file("ana 2026-03-03 14-00-05.mkv");  // there before the run, named later
+  test::writeAll(copied, "video");
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  const std::string mine = dir.file("ana 2026-03-03 14-00-00.mkv");
+  for (const std::string& f : {mine, dir.file("bia 2026-03-03 14-00-02.mkv"), dir.file("ana maria 2026-03-03 14-00-03.mkv")}) {
+    test::writeAll(f, "video");
+  }
+  clock.advance(seconds(10));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  ASSERT_EQ(encoder.cuts.size(), 1u) << ::testing::PrintToString(log.lines());
+  EXPECT_EQ(encoder.cuts[0].file, mine);
+}
+
+// A run's segments: each file is cut from where it began in the run, the
+// ones wholly before the cut point stay, the ones after it go.
+TEST_F(Loop, EveryFileOfTheRunIsCutFromWhereItBegan) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  // 15-minute files: the run began at 14:00:00.
+  for (const char* t : {"14-00-00", "14-15-00", "14-30-00", "14-45-00"}) {
+    test::writeAll(dir.file(std::string("ana 2026-03-03 ") + t + ".mkv"), "video");
+  }
+  clock.advance(seconds(40 * 60));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());  // 14:40:00
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());
+  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  ASSERT_EQ(encoder.cuts.size(), 2u);
+  // Ten minutes into the third file, less the first frame's second and a
+  // frame interval each for the stamps and the split.
+  EXPECT_EQ(encoder.cuts[0].file, dir.file("ana 2026-03-03 14-30-00.mkv"));
+  EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(10 * 60 * 1000 - 1000 - 1000));
+  EXPECT_EQ(encoder.cuts[1].file, dir.file("ana 2026-03-03 14-45-00.mkv"));
+  EXPECT_LE(encoder.cuts[1].keep, Duration::zero());
+}
+
+// The window came, went and came again before the run had stopped: the file
+// is cut from the first time, not the last.
+TEST_F(Loop, TwoPrivatePeriodsBeforeTheRunStoppedCutFromTheFirst) {
+  encoder.slowStops = 1;
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+  test::writeAll(file, "video");
+  clock.advance(seconds(10));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());  // 14:00:10
+  clock.advance(std::chrono::milliseconds(800));
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());  // the run begins to stop: 3 s
+  ASSERT_TRUE(eventually([&] { return encoder.stopping.load(); }));
+  clock.advance(seconds(1));
+  windows.set({});
+  EXPECT_FALSE(recorder->CheckPrivateWindows());  // 14:00:11.8, gone
+  clock.advance(seconds(1));
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());  // 14:00:12.8, back
+  clock.advance(seconds(1));
+  ASSERT_TRUE(eventually([&] { return !encoder.cuts.empty(); }));
+  EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
+  EXPECT_TRUE(log.contains("janela privada: a gravação é cortada onde a tela foi vista sem ela, às 14:00:10.0"));
 }
 
 TEST_F(Loop, PauseAndLockKeepTheirPrecedenceOverAPrivateWindow) {
