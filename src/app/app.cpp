@@ -148,7 +148,10 @@ int App::run(const std::vector<std::string>& args) {
                                      journalsJobs_, reports_.get());
 
   platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
-  platform_.runTray([this] { startTrayAndLoop(); }, [this] { closeApp("(app fechado)"); });
+  // At the end of the logon Windows ends the program a few seconds after
+  // telling it: the close keeps to the limit the platform then gives.
+  platform_.runTray([this] { startTrayAndLoop(); },
+                    [this] { closeApp("(app fechado)", platform_.terminationLimit()); });
   return 0;
 }
 

@@ -38,7 +38,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       screenChanged();
       return 0;
     case WM_ENDSESSION:
-      if (wparam && self != nullptr) self->runExitOnce();
+      if (wparam && self != nullptr) self->endSession();
       return 0;
     case WM_TIMER:
       if (wparam == SessionNotices::kRetryTimer && self != nullptr) self->retrySessionNotices();
@@ -153,10 +153,19 @@ void WindowsPlatform::runExitOnce() {
   });
 }
 
-void WindowsPlatform::requestTermination(Duration limit) {
+void WindowsPlatform::endSession() {
+  lowerTerminationLimit(kEndSessionLimit);
+  runExitOnce();
+}
+
+void WindowsPlatform::lowerTerminationLimit(Duration limit) {
   Duration current = terminationLimit_.load();
   while (limit < current && !terminationLimit_.compare_exchange_weak(current, limit)) {
   }
+}
+
+void WindowsPlatform::requestTermination(Duration limit) {
+  lowerTerminationLimit(limit);
   termination_.request();
 }
 

@@ -24,6 +24,9 @@ namespace gt {
 // 5 s after the event.
 inline constexpr Duration kConsoleCloseLimit = std::chrono::seconds(4);
 inline constexpr Duration kConsoleHandlerWait = std::chrono::milliseconds(4500);
+// What the orderly close may take at the end of the logon (WM_ENDSESSION):
+// Windows lets a program that has not answered within about 5 s be ended.
+inline constexpr Duration kEndSessionLimit = std::chrono::seconds(4);
 
 class WindowsPlatform final : public Platform {
  public:
@@ -56,6 +59,8 @@ class WindowsPlatform final : public Platform {
   // The console handler's work for one event; true when it was handled.
   bool consoleEvent(DWORD event);
   void runExitOnce();
+  // The logon ends (WM_ENDSESSION): the exit callback, within kEndSessionLimit.
+  void endSession();
   bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
   // A session or power notice; false when it is none the program acts on.
   bool handleSessionMessage(UINT msg, WPARAM wparam);
@@ -63,6 +68,8 @@ class WindowsPlatform final : public Platform {
   void retrySessionNotices() { sessionNotices_.retry(); }
 
  private:
+  void lowerTerminationLimit(Duration limit);
+
   Clock& clock_;
   ToastTasks toasts_{clock_};  // ended with the platform, while the log still stands
   std::atomic<Duration> terminationLimit_{Duration::max()};

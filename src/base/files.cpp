@@ -14,6 +14,11 @@ bool isSeparator(char c) {
 }
 }  // namespace
 
+std::string folderForFreeSpace(const std::string& folder) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder;
+  return folder + '\\';
+}
+
 std::string joinPath(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;

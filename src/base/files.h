@@ -91,6 +91,10 @@ std::string tempFolder();
 // The free bytes on the folder's drive available to this user; nullopt when
 // they cannot be measured.
 std::optional<uint64_t> freeBytes(const std::string& folder);
+// The folder as Windows measures its free space: GetDiskFreeSpaceExW takes a
+// network folder ("\\servidor\pasta") only with a backslash at its end, and
+// any other folder with one too.
+std::string folderForFreeSpace(const std::string& folder);
 
 // A file kept open for appending, such as the log. Move-only owner.
 class AppendFile {

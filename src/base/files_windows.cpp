@@ -262,7 +262,7 @@ std::string tempFolder() {
 std::optional<uint64_t> freeBytes(const std::string& folder) {
   if (folder.find('\0') != std::string::npos) return std::nullopt;
   ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExW(wide(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  if (!GetDiskFreeSpaceExW(wide(folderForFreeSpace(folder)).c_str(), &available, nullptr, nullptr)) return std::nullopt;
   return available.QuadPart;
 }
 

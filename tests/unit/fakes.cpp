@@ -411,6 +411,7 @@ void FakePlatform::runTray(std::function<void()> onReady, std::function<void()> 
   ready.join();
   if (duringTray) duringTray();
   onExit();
+  if (afterExit) afterExit();
   fakeTray.quit();  // the loop has ended: nobody clicks any more
 }
 

@@ -184,6 +184,9 @@ class FakePlatform final : public Platform {
 
   // A termination request; the system ends the process `limit` after it.
   void terminate(Duration limit = Duration::max());
+  // The logon ends: the system ends the process `limit` after it, and the
+  // tray's exit callback runs once duringTray has returned.
+  void endLogon(Duration limit) { limit_ = limit; }
   // Waits (real time, bounded) until at least n boxes were shown.
   size_t waitBoxes(size_t n);
 
@@ -202,6 +205,7 @@ class FakePlatform final : public Platform {
   Duration awaySince{};
   std::atomic<int> idleReads{0};
   std::function<void()> duringTray;  // runs inside the tray's loop
+  std::function<void()> afterExit;   // runs once the tray's exit callback has returned
   std::function<void(SessionChange)> sessionHandler;  // what the window would call
   std::function<void()> beforeProbes;  // runs when start-up asks for the probes
   std::atomic<int> exitStatus{-1};

@@ -501,6 +501,31 @@ TEST_F(Start, TerminationWithATimeLimitClosesWithinIt) {
   EXPECT_TRUE(text.size() > last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
 }
 
+// The end of the logon: Windows ends the program a few seconds after telling
+// it, so the tray's exit keeps to the limit the platform gives, as the
+// termination does.
+TEST_F(Start, TheEndOfTheLogonClosesWithinTheSystemsLimit) {
+  SlowToStopEncoder slow(std::chrono::seconds(6));
+  Duration askedAt{};
+  std::atomic<Duration> closedAt{Duration::min()};
+  std::unique_ptr<ClockRunner> time;
+  duringTray = [&](App&) {
+    for (int i = 0; i < 10000 && !slow.running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    askedAt = clock.monotonic();
+    platform.endLogon(std::chrono::seconds(4));
+    time = std::make_unique<ClockRunner>(clock);
+  };
+  platform.afterExit = [&] { closedAt = clock.monotonic(); };
+  {
+    App app(platform, clock, slow);
+    run({"gravador-tavu.exe", "--reaberto"}, app);
+  }
+  time.reset();
+  EXPECT_NE(slow.quitAt.load(), Duration::min());
+  EXPECT_LE(closedAt.load() - askedAt, std::chrono::seconds(4) + ClockRunner::kStep);
+  expectJournal("(app fechado)");
+}
+
 #ifdef GT_FAKE_ENCODER
 // Starts the stand-in encoder whatever program it is asked to start.
 class StandInEncoder final : public ProcessLauncher {

@@ -134,6 +134,21 @@ TEST(Files, PathHelpers) {
   EXPECT_EQ(parentPath("arquivo"), "");
 }
 
+// GetDiskFreeSpaceExW fails on a network folder without a backslash at its
+// end: every folder is measured with one, and only one.
+TEST(Files, FreeSpaceIsAskedOfTheFolderWithABackslashAtItsEnd) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\\\\servidor\\gravações", "\\\\servidor\\gravações\\"},
+      {"\\\\servidor\\gravações\\Zé", "\\\\servidor\\gravações\\Zé\\"},
+      {"\\\\servidor\\gravações\\", "\\\\servidor\\gravações\\"},
+      {"\\\\?\\UNC\\servidor\\gravações", "\\\\?\\UNC\\servidor\\gravações\\"},
+      {"C:\\Users\\Zé\\Gravador Tavu", "C:\\Users\\Zé\\Gravador Tavu\\"},
+      {"D:\\", "D:\\"},
+      {"//servidor/gravações/", "//servidor/gravações/"},
+  };
+  for (const auto& [folder, asked] : cases) EXPECT_EQ(folderForFreeSpace(folder), asked) << folder;
+}
+
 // Only the program's own names are recordings: a user, a day the calendar
 // has and a time of day, then ".mkv" in any letter case.
 TEST(Files, RecordingNamesAreTheProgramsOwn) {

@@ -106,6 +106,37 @@ TEST(WindowsPlatform, AClosedConsoleGivesTheCloseFourSecondsAndTheHandlerWaitsUn
   EXPECT_EQ(p.terminationLimit(), Duration::max());
 }
 
+// The end of the logon (WM_ENDSESSION with TRUE) runs the exit callback, which
+// must be done within 4 s; a logoff that was called off runs nothing.
+TEST(WindowsPlatform, TheEndOfTheLogonGivesTheExitFourSeconds) {
+  WindowsPlatform p;
+  std::atomic<int> exits{0};
+  std::atomic<Duration> limitSeen{Duration::zero()};
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p.quitTray();  // never leave the test hanging
+  });
+  Duration limitBefore{};
+  p.runTray(
+      [&] {
+        HWND window = FindWindowW(L"GravadorTavuJanela", nullptr);
+        SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+        limitBefore = p.terminationLimit();
+        SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        p.quitTray();
+      },
+      [&] {
+        limitSeen = p.terminationLimit();
+        ++exits;
+      });
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(limitBefore, Duration::max());
+  EXPECT_EQ(exits.load(), 1);
+  EXPECT_EQ(limitSeen.load(), std::chrono::seconds(4));
+}
+
 // A request that came before the program took terminations is answered once
 // it does; after the end, none is.
 TEST(WindowsPlatform, TerminationBeforeTheHandlerIsAnsweredAndNoneAfterTheEnd) {
