@@ -7,6 +7,8 @@
 #include <dwmapi.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 #include <unordered_map>
 
 #include "base/win/system_dll.h"
@@ -18,13 +20,44 @@ namespace {
 
 constexpr DWORD kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
 
+// The longest path the system gives a process's image (a long path's
+// "\\?\" form included).
+constexpr DWORD kLongestPath = 32768;
+
 std::string imageOf(DWORD pid) {
   win::ScopedHandle process(OpenProcess(kQueryLimitedInformation, FALSE, pid));
   if (!process.valid()) return "";
-  wchar_t path[MAX_PATH] = {};
-  DWORD size = MAX_PATH;
-  if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return "";
-  return win::narrow(std::wstring_view(path, std::min<DWORD>(size, MAX_PATH)));
+  // A path of any length: the buffer grows until the whole path fits.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) {
+      return win::narrow(std::wstring_view(path.data(), std::min<size_t>(size, path.size())));
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= kLongestPath) return "";
+    path.resize(std::min<size_t>(path.size() * 2, kLongestPath));
+  }
+}
+
+// A window's whole title, however long (a browser puts its private mark at
+// the end), without sending the window a message: GetWindowTextLengthW
+// reads another program's title as InternalGetWindowText does, and a title
+// that grew between the two is read again into more room.
+template <typename Read>
+void titleOf(HWND hwnd, Read read, std::wstring& room, std::string& title) {
+  title.clear();
+  size_t want = static_cast<size_t>(std::max(GetWindowTextLengthW(hwnd), 0)) + 1;
+  for (int tries = 0; tries < 8; ++tries) {
+    if (room.size() < want) room.resize(std::max(want, room.size() * 2));
+    const int capacity = static_cast<int>(std::min<size_t>(room.size(), INT_MAX));
+    const int n = read(hwnd, room.data(), capacity);
+    if (n <= 0) return;
+    if (n < capacity - 1) {
+      title = win::narrow(std::wstring_view(room.data(), static_cast<size_t>(n)));
+      return;
+    }
+    want = room.size() * 2;  // filled to the end: there may be more
+  }
 }
 
 class systemLister final : public WindowLister {
@@ -60,9 +93,12 @@ class systemLister final : public WindowLister {
       if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) continue;
       title_.clear();
       if (match.titleCounts(image)) {
-        wchar_t text[512];
-        const int n = windowText != nullptr ? windowText(hwnd, text, 512) : GetWindowTextW(hwnd, text, 512);
-        if (n > 0) title_ = win::narrow(std::wstring_view(text, static_cast<size_t>(n)));
+        titleOf(
+            hwnd,
+            [](HWND h, wchar_t* text, int size) {
+              return windowText != nullptr ? windowText(h, text, size) : GetWindowTextW(h, text, size);
+            },
+            text_, title_);
       }
       if (!match.matches(image, title_)) continue;
       SeenWindow w;
@@ -117,6 +153,7 @@ class systemLister final : public WindowLister {
   }
 
   std::vector<HWND> handles_;
+  std::wstring text_;  // room for a title, kept from look to look
   std::string title_;
   const std::string none_;
   std::unordered_map<HWND, known> known_;
