@@ -35,13 +35,27 @@ Error readFileTail(const std::string& path, size_t max, std::string& out);
 // True when the error says that the file or one of its folders does not exist.
 bool isNotFound(const Error& e);
 
-// Replaces the whole content of path through path + ".novo" and a rename. A
-// reader of path sees either the whole old content or the whole new one. When
-// writing or flushing fails the temporary file is removed; when only the
-// rename fails it stays, and the next write removes it first. The temporary
-// file is always made new, so a link or another file at its name is never
-// written through.
+// Replaces the whole content of path through a temporary file beside it and
+// a rename. A reader of path sees either the whole old content or the whole
+// new one. The temporary file has a name made new for each write
+// (temporaryPathFor), created only where nothing stands: nothing at any name
+// is ever removed first, so a link planted beside the file is neither
+// written through nor followed by a removal. When writing, flushing or the
+// rename fails, the temporary file is removed and the old content stays. A
+// write ended with the process leaves its temporary file behind: the next
+// whole write of the same file removes it (a plain file only; on Windows by
+// renaming a file of its own over it first, since a removal by name under
+// Wine follows a link). Writers of one file take turns.
 Error writeFileAtomic(const std::string& path, const std::string& bytes);
+// The end of every temporary file's name.
+inline constexpr const char* kTemporarySuffix = ".novo";
+// A name for a temporary file beside path, new at every call: path, a dot,
+// 16 hexadecimal digits and kTemporarySuffix.
+std::string temporaryPathFor(const std::string& path);
+// Whether name is that of a temporary file for the file named fileName.
+bool isTemporaryOf(const std::string& name, const std::string& fileName);
+// Hands remove each temporary file for path (plain files only, as listFiles).
+void removeTemporaries(const std::string& path, const std::function<void(const std::string&)>& remove);
 
 // Appends line + "\n" with a single write to a file opened and closed for it.
 Error appendLine(const std::string& path, const std::string& line);

@@ -105,16 +105,16 @@ Error readFileTail(const std::string& path, size_t max, std::string& out) {
 }
 
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
-  const std::string tmp = path + ".novo";
-  // A leftover of an earlier write goes first; unlink removes a link itself,
-  // never what it points at. The file is then made new: whatever stands at
-  // the name by then (planted meanwhile, or a folder) makes the write fail
-  // rather than go through it.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
-    return sysError("apagar", tmp, errno);
+  // A name nothing stands at: made new, never through what is there.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    tmp = temporaryPathFor(path);
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 3)) return sysError("criar", tmp, errno);
   }
-  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return sysError("criar", tmp, errno);
+  // Removing the temporary file by its name removes a link itself, never
+  // what it points at.
   if (Error e = writeAll(fd, bytes)) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -131,7 +131,12 @@ Error writeFileAtomic(const std::string& path, const std::string& bytes) {
     ::unlink(tmp.c_str());
     return sysError("fechar", tmp, err);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return sysError("renomear " + tmp + " para", path, errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return sysError("renomear " + tmp + " para", path, err);
+  }
+  removeTemporaries(path, [](const std::string& old) { (void)::unlink(old.c_str()); });
   return {};
 }
 

@@ -26,6 +26,29 @@ Error writeAll(HANDLE h, const std::string& bytes, const std::string& path) {
   return {};
 }
 
+// Removes a temporary file an earlier write left behind. Under Wine a removal
+// by name follows a link, so the name is first taken by a new empty file of
+// this write's own, renamed over it through its handle (a rename replaces a
+// link itself), and that file is then removed through the same handle.
+void removeLeftover(const std::string& path, const std::string& leftover) {
+  const std::wstring fresh = wide(temporaryPathFor(path));
+  ScopedHandle h(CreateFileW(fresh.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) return;
+  const std::wstring target = wide(leftover);
+  std::string buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::copy(target.begin(), target.end(), rename->FileName);
+  (void)SetFileInformationByHandle(h.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+  // Renamed or not, the file made here goes.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  (void)SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 bool transient(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
 
 struct FindOwner {
@@ -109,49 +132,53 @@ Error readFileTail(const std::string& path, size_t max, std::string& out) {
 }
 
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
-  const std::string tmp = path + ".novo";
-  const std::wstring wtmp = wide(tmp);
-  // A leftover of an earlier write goes first; DeleteFileW removes a link
-  // itself, never what it points at. The file is then made new: whatever
-  // stands at the name by then (planted meanwhile, or a folder) makes the
-  // write fail rather than go through it.
-  if (!DeleteFileW(wtmp.c_str())) {
-    const DWORD code = GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_ACCESS_DENIED) {
-      return lastError("apagar " + tmp, code);
+  // A name nothing stands at: made new, never through what is there.
+  std::string tmp;
+  std::wstring wtmp;
+  ScopedHandle h;
+  for (int attempt = 0; !h.valid(); ++attempt) {
+    tmp = temporaryPathFor(path);
+    wtmp = wide(tmp);
+    h.reset(CreateFileW(wtmp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) {
+      const DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 3) {
+        return lastError("criar " + tmp, code);
+      }
     }
   }
-  {
-    ScopedHandle h(CreateFileW(wtmp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h.valid()) return lastError("criar " + tmp);
-    if (Error e = writeAll(h.get(), bytes, tmp)) {
-      h.reset();
-      DeleteFileW(wtmp.c_str());
-      return e;
-    }
-    if (!FlushFileBuffers(h.get())) {
-      Error e = lastError("gravar no disco " + tmp);
-      h.reset();
-      DeleteFileW(wtmp.c_str());
-      return e;
-    }
-    if (!CloseHandle(h.release())) {
-      Error e = lastError("fechar " + tmp);
-      DeleteFileW(wtmp.c_str());
-      return e;
-    }
+  // A failure before the rename removes the temporary file through its own
+  // handle: the file this write made, whatever stands at its name by then.
+  auto discard = [&h](Error e) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    (void)SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    h.reset();
+    return e;
+  };
+  if (Error e = writeAll(h.get(), bytes, tmp)) return discard(e);
+  if (!FlushFileBuffers(h.get())) return discard(lastError("gravar no disco " + tmp));
+  if (!CloseHandle(h.release())) {
+    Error e = lastError("fechar " + tmp);
+    DeleteFileW(wtmp.c_str());
+    return e;
   }
   // A virus scanner or indexer may hold the target for a moment.
   const std::wstring wpath = wide(path);
   DWORD code = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      removeTemporaries(path, [&path](const std::string& old) { removeLeftover(path, old); });
+      return {};
+    }
     code = GetLastError();
     if (!transient(code)) break;
     Sleep(20u << attempt);
   }
-  return lastError("renomear " + tmp + " para " + path, code);
+  Error e = lastError("renomear " + tmp + " para " + path, code);
+  DeleteFileW(wtmp.c_str());
+  return e;
 }
 
 Error appendLine(const std::string& path, const std::string& line) {

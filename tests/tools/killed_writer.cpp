@@ -3,7 +3,8 @@
 // version; in "kill" mode it starts that writer again and again, ends it by
 // force after a random delay (SIGKILL, or TerminateProcess on Windows), and
 // after every kill checks that the file holds one whole version, never older
-// than the one before, and that no temporary file accumulates.
+// than the one before, and that no temporary file accumulates: the
+// temporary files of killed writes go with the next whole write.
 //
 //   killed-writer write FILE FIRST       versions FIRST, FIRST+1, ... until killed
 //   killed-writer once FILE VERSION      that version only, then exit
@@ -11,8 +12,8 @@
 //
 // FOLDER is plain ASCII (the listing goes through the narrow code page).
 // "kill" prints its counts and exits 1 when a file was not whole, went back
-// to an older version, or temporary files were left beyond the one the next
-// write reuses.
+// to an older version, another file was left beside it, or temporary files
+// were left after one more whole write.
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -118,13 +119,12 @@ struct counts {
   int advanced = 0;      // rounds in which the writer finished at least one version
   int notWhole = 0;      // the file held no whole version
   int wentBack = 0;      // the file held a version older than before the round
-  int extraFiles = 0;    // files beside the file and its one temporary file
+  int extraFiles = 0;    // files beside the file and its temporary files
   uint64_t lastVersion = 0;
 };
 
 int killLoop(const std::string& self, int rounds, const std::string& folder, int maxDelayMs) {
   const std::string path = joinPath(folder, "estado.json");
-  const std::string temporary = path + ".novo";
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delay(0, maxDelayMs);
   counts c;
@@ -162,16 +162,18 @@ int killLoop(const std::string& self, int rounds, const std::string& folder, int
       ++c.notWhole;
     }
     std::error_code ec;
+    int temporaries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       const std::string name = entry.path().filename().string();
-      if (name == "estado.json.novo") {
-        ++c.midWrite;
+      if (isTemporaryOf(name, "estado.json")) {
+        ++temporaries;
       } else if (name != "estado.json") {
         ++c.extraFiles;
       }
     }
+    if (temporaries > 0) ++c.midWrite;
   }
-  // One whole write afterwards takes along the temporary file it finds.
+  // One whole write afterwards takes along the temporary files it finds.
   std::unique_ptr<ChildProcess> child;
   const Command once{self, {"once", path, std::to_string(c.lastVersion + 1)}, true};
   const bool finalWrite = !systemLauncher().start(once, ProcessIO{}, child) && child->wait() == 0;

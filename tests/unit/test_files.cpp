@@ -21,30 +21,87 @@ using test::readAll;
 using test::TempDir;
 using test::writeAll;
 
-TEST(Files, AtomicWriteReplacesAndRemovesALeftoverTemporaryFile) {
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::u8string(folder.begin(), folder.end()))) {
+    const std::u8string name = e.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whatever stands at another write's temporary name (one ended with its
+// process, say) is left as it is: nothing is removed before a write.
+TEST(Files, AtomicWriteReplacesAndLeavesAnyOtherFileAlone) {
   TempDir dir;
   const std::string path = dir.file("Gravações do Zé/estado.json");
   ASSERT_FALSE(createDirectories(parentPath(path)));
-  writeAll(path + ".novo", "resto de uma escrita antiga, mais longo que o novo conteúdo");
+  const std::string leftover = "resto de uma escrita antiga, mais longo que o novo conteúdo";
+  writeAll(path + ".novo", leftover);
   ASSERT_FALSE(writeFileAtomic(path, "novo"));
   EXPECT_EQ(readAll(path), "novo");
-  EXPECT_FALSE(fileExists(path + ".novo"));
   ASSERT_FALSE(writeFileAtomic(path, ""));
   EXPECT_EQ(readAll(path), "");
+  EXPECT_EQ(readAll(path + ".novo"), leftover);
+  EXPECT_EQ(folderNames(parentPath(path)), (std::vector<std::string>{"estado.json", "estado.json.novo"}));
 }
 
-TEST(Files, FailedRenameKeepsTheOldFileAndLeavesTheTemporary) {
+// A write ended with its process leaves its temporary file: the next whole
+// write of that file removes it, and none of another file. A link at such a
+// name is no temporary file of a write: it stays, and so does what it leads to.
+TEST(Files, TheNextWriteRemovesTheTemporaryFilesOfKilledWrites) {
+  TempDir dir;
+  const std::string path = dir.file("estado.json"), other = dir.file("outro arquivo");
+  writeAll(other, "do outro");
+  writeAll(path + ".0123456789abcdef.novo", "meia escrita");
+  writeAll(dir.file("resumo.txt.0123456789abcdef.novo"), "de outro arquivo");
+#ifndef _WIN32
+  std::filesystem::create_symlink(std::u8string(other.begin(), other.end()),
+                                  std::u8string(path.begin(), path.end()) + u8".fedcba9876543210.novo");
+#endif
+  ASSERT_FALSE(writeFileAtomic(path, "novo"));
+  EXPECT_EQ(readAll(other), "do outro");
+  std::vector<std::string> left = {"estado.json", "outro arquivo", "resumo.txt.0123456789abcdef.novo"};
+#ifndef _WIN32
+  left.insert(left.begin() + 1, "estado.json.fedcba9876543210.novo");
+#endif
+  EXPECT_EQ(folderNames(dir.path()), left);
+  const std::pair<std::string, bool> names[] = {
+      {"estado.json.0123456789abcdef.novo", true}, {"estado.json.0123456789ABCDEF.novo", false},
+      {"estado.json.0123456789abcde.novo", false}, {"estado.json.novo", false},
+      {"xestado.json.0123456789abcdef.novo", false}, {"estado.json.0123456789abcdef.novox", false},
+  };
+  for (const auto& [name, temporary] : names) EXPECT_EQ(isTemporaryOf(name, "estado.json"), temporary) << name;
+}
+
+TEST(Files, TemporaryNamesAreNewAtEveryCall) {
+  const std::string path = joinPath("pasta", "estado.json");
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.push_back(temporaryPathFor(path));
+  for (const std::string& name : names) {
+    ASSERT_EQ(name.size(), path.size() + 1 + 16 + 5) << name;
+    EXPECT_EQ(name.compare(0, path.size() + 1, path + "."), 0) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", path.size() + 1), path.size() + 17) << name;
+    EXPECT_EQ(name.substr(path.size() + 17), ".novo") << name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+TEST(Files, FailedRenameKeepsTheOldFileAndRemovesItsTemporary) {
   TempDir dir;
   // A non-empty folder in the way cannot be replaced by a rename.
   const std::string path = dir.file("estado.json");
   ASSERT_FALSE(createDirectories(joinPath(path, "dentro")));
   EXPECT_TRUE(writeFileAtomic(path, "conteúdo"));
-  EXPECT_EQ(readAll(path + ".novo"), "conteúdo");
+  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"estado.json"}));
 }
 
-// A file planted at the temporary name, linked to another file, is removed
-// and never written through: the other file keeps its content.
-TEST(Files, AtomicWriteNeverWritesThroughALinkAtItsTemporaryName) {
+// A link planted at the old fixed temporary name, to another file, is neither
+// removed nor written through: the other file keeps its content.
+TEST(Files, AtomicWriteNeverTouchesALinkBesideIt) {
   struct Case {
     const char* kind;
     bool symbolic;
@@ -68,7 +125,7 @@ TEST(Files, AtomicWriteNeverWritesThroughALinkAtItsTemporaryName) {
     ASSERT_FALSE(writeFileAtomic(path, "novo")) << c.kind;
     EXPECT_EQ(readAll(path), "novo") << c.kind;
     EXPECT_EQ(readAll(other), "do outro") << c.kind;
-    EXPECT_FALSE(fileExists(path + ".novo")) << c.kind;
+    EXPECT_EQ(readAll(path + ".novo"), "do outro") << c.kind;
   }
 }
 
@@ -114,7 +171,7 @@ TEST(Files, FailedWriteRemovesTheTemporaryAndKeepsTheOldFile) {
   signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(e);
   EXPECT_EQ(readAll(path), "antigo");
-  EXPECT_FALSE(fileExists(path + ".novo"));
+  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"estado.json"}));
 }
 #endif
 

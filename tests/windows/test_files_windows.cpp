@@ -61,5 +61,19 @@ TEST(WindowsRecordingsListing, LinksAreNotListed) {
   EXPECT_EQ(listFileNames(dir.path()), (std::vector<std::string>{"Zé 2026-03-03 09-00-00.mkv"}));
 }
 
+// Under Wine, removing a symbolic link removes what it points at: a write
+// that removed a leftover at a fixed temporary name first deleted the file
+// a link planted there led to. Nothing is removed now.
+TEST(WindowsAtomicWrite, ALinkAtTheOldTemporaryNameLeavesTheOtherFileWhole) {
+  TempDir dir, elsewhere;
+  const std::string path = dir.file("estado.json"), other = elsewhere.file("documento.txt");
+  test::writeAll(other, "do outro");
+  ASSERT_TRUE(CreateSymbolicLinkW(win::wide(path + ".novo").c_str(), win::wide(other).c_str(), 0))
+      << win::lastError("CreateSymbolicLinkW").message();
+  ASSERT_FALSE(writeFileAtomic(path, "novo"));
+  EXPECT_EQ(test::readAll(path), "novo");
+  EXPECT_EQ(test::readAll(other), "do outro");
+}
+
 }  // namespace
 }  // namespace gt
