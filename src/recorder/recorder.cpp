@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/env.h"
+#include "base/files.h"
 #include "recorder/encoder.h"
 #include "recorder/reminder.h"
 #include "base/log.h"
@@ -28,11 +29,14 @@ Recorder::Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings 
       offReason_(std::move(offReason)),
       signals_(clock),
       onStatus_([](const Status&) {}),
-      privacy_(windows, clock) {
+      privacy_(windows, clock),
+      cuts_(joinPath(parentPath(controlPath_), "cortes pendentes.txt")) {
   storeStopReason(std::string("(app aberto, versão ") + kVersion + ")");
 }
 
 Recorder::~Recorder() {
+  stopCutRetries();
+  if (cutRetry_.joinable()) cutRetry_.join();
   if (reminder_.joinable()) {
     // A reminder box still open when the process ends is left to the end of
     // the process; one that has finished is joined.
@@ -163,6 +167,7 @@ bool Recorder::waitActedOn(Duration d) {
 }
 
 void Recorder::StopLoop(Duration limit) {
+  stopCutRetries();
   if (limit != Duration::max()) {
     signals_.setQuitBy(clock_.monotonic() + limit);
   } else if (!signals_.quitSet()) {

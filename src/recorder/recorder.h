@@ -18,6 +18,7 @@
 #include "base/version.h"
 #include "state/control.h"
 #include "recorder/encoder_runner.h"
+#include "recorder/pending_cuts.h"
 #include "recorder/privacy.h"
 #include "recorder/session.h"
 #include "state/settings.h"
@@ -166,6 +167,14 @@ class Recorder final : public RunHost {
   void settleRun(EncoderRunner& encoder, const encoderRun& run);
   // Cuts the recordings the run wrote back to the cut point.
   void cutRecordings(EncoderRunner& encoder, const encoderRun& run, const Moment& cutPoint);
+  // Tries the pending cuts that no other task tries now: each file is cut,
+  // or else removed; one that can be neither waits, and the person is told
+  // once. again: a later try, which logs only what it got done.
+  void tryPendingCuts(EncoderRunner& encoder, bool again);
+  // Tries the waiting cuts again on a task of their own, at once or after a
+  // while, and then every while until none waits; stopped with the loop.
+  void retryCutsLater(EncoderRunner& encoder, bool atOnce);
+  void stopCutRetries();
 
   Desktop& desktop_;
   Clock& clock_;
@@ -199,6 +208,13 @@ class Recorder final : public RunHost {
   uint64_t actedOn_ = 0;
   PrivacyWatch privacy_;
   std::shared_ptr<const PrivacyRules> rules_;  // under mu_; made again when the settings' rules change
+  PendingCuts cuts_;
+  // The task that tries the waiting cuts again: there only while one waits.
+  std::mutex retryMu_;
+  std::condition_variable retryCv_;
+  bool retryStop_ = false;
+  bool retrying_ = false;
+  std::thread cutRetry_;
 };
 
 }  // namespace gt

@@ -1,7 +1,9 @@
 // The supervision loop of the Recorder.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
+#include "base/desktop.h"
 #include "base/files.h"
 #include "recorder/cut.h"
 #include "recorder/encoder_runner.h"
@@ -20,6 +22,8 @@ constexpr Duration kMaxBackoff = seconds(60);
 constexpr Duration kQuickFailure = seconds(20);
 constexpr Duration kMicrophoneRetry = seconds(600);
 constexpr Duration kMaxStallWait = seconds(600);
+// How often a cut that could not be made is tried again.
+constexpr Duration kCutRetry = seconds(30);
 constexpr int kMicrophoneFailuresBeforeFallback = 2;
 // The screen grabber loses the desktop the moment the screen locks or the
 // machine suspends, which can be a moment before the system's notice of it
@@ -46,6 +50,8 @@ struct DoneOnExit {
 
 void Recorder::Run(EncoderRunner& encoder) {
   DoneOnExit done{*this};
+  // Cuts left from an earlier start, or a crash, are tried again at once.
+  if (cuts_.any()) retryCutsLater(encoder, true);
   int micFailures = 0;
   Duration backoff = kFirstBackoff;
   int stalls = 0;
@@ -225,29 +231,98 @@ void Recorder::cutRecordings(EncoderRunner& encoder, const encoderRun& run, cons
   std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
   const Duration elapsed = cutPoint.mono - run.start.mono;
   const Duration firstFrame = firstFrameBy(run.start.wall, *recordingNamedAt(files.front().name));
+  std::vector<PendingCut> cuts;
   for (size_t i = 0; i < files.size(); ++i) {
-    const FileEntry& f = files[i];
     const Duration keep = keepOfRunFile(elapsed, firstFrame, i, run.segment, run.framesPerSecond);
     // A file the next one followed within the run ended before the cut.
     if (i + 1 < files.size() && keep > run.segment + seconds(1)) continue;
-    Error e = encoder.cutRecording(ffmpeg_, f.path, keep);
-    if (e) e = encoder.cutRecording(ffmpeg_, f.path, keep);  // a scanner holding it a moment
-    if (e) {
-      // The private window's pixels must not stay in a file: without a whole
-      // cut copy the recording goes, the part before the window with it.
-      logf("não cortou {}: {}", f.name, e.message());
-      if (Error removed = removeFile(f.path)) {
-        logf("não apagou {}, que tem a janela privada: {}", f.name, removed.message());
-      } else {
-        logf("apagada {}: não pôde ser cortada antes da janela privada", f.name);
-      }
-    } else if (keep > Duration::zero()) {
-      logf("cortada {}: ficam {}", f.name, formatDuration(std::chrono::duration_cast<std::chrono::milliseconds>(keep)
-                                                               .count() * 1000000));
-    } else {
-      logf("apagada {}: começou depois da janela privada", f.name);
-    }
+    cuts.push_back(PendingCut{files[i].path, keep, false});
   }
+  // Written down before they are tried: a crash or a file held open
+  // forgets none.
+  cuts_.add(cuts);
+  tryPendingCuts(encoder, false);
+  if (cuts_.any()) retryCutsLater(encoder, false);
+}
+
+void Recorder::tryPendingCuts(EncoderRunner& encoder, bool again) {
+  for (PendingCut& c : cuts_.claim()) {
+    const std::string name(fileNameOf(c.file));
+    if (!fileExists(c.file)) {
+      logf("{} já não existe: nada a cortar", name);
+      cuts_.settle(c, true);
+      continue;
+    }
+    Error e = encoder.cutRecording(ffmpeg_, c.file, c.keep);
+    if (e && !again) e = encoder.cutRecording(ffmpeg_, c.file, c.keep);  // a scanner holding it a moment
+    if (!e) {
+      if (c.keep > Duration::zero()) {
+        logf("cortada {}: ficam {}", name,
+             formatDuration(std::chrono::duration_cast<std::chrono::milliseconds>(c.keep).count() * 1000000));
+      } else {
+        logf("apagada {}: começou depois da janela privada", name);
+      }
+      cuts_.settle(c, true);
+      continue;
+    }
+    // The private window's pixels must not stay in a file: without a whole
+    // cut copy the recording goes, the part before the window with it.
+    if (!again) logf("não cortou {}: {}", name, e.message());
+    Error removed = c.keep > Duration::zero() ? encoder.cutRecording(ffmpeg_, c.file, Duration::zero()) : e;
+    if (!removed) {
+      logf("apagada {}: não pôde ser cortada antes da janela privada", name);
+      cuts_.settle(c, true);
+      continue;
+    }
+    if (!again) logf("não apagou {}, que tem a janela privada: {}", name, removed.message());
+    if (!c.told) {
+      // Once for each file: the person can free it, and it is cut then.
+      logf("avisado: {} ainda tem um momento privado, o corte é tentado de novo a cada {}", name,
+           formatDuration(kCutRetry.count()));
+      desktop_.showNotification("Um vídeo ainda tem um momento privado",
+                                "Feche o programa que está usando \"" + name +
+                                    "\": o Gravador Tavu corta o vídeo assim que puder.");
+      c.told = true;
+    }
+    cuts_.settle(c, false);
+  }
+}
+
+void Recorder::retryCutsLater(EncoderRunner& encoder, bool atOnce) {
+  std::lock_guard<std::mutex> owner(retryMu_);
+  if (retrying_ || retryStop_) return;
+  if (cutRetry_.joinable()) cutRetry_.join();  // one that has ended
+  retrying_ = true;
+  cutRetry_ = std::thread([this, &encoder, atOnce] {
+    bool wait = !atOnce;
+    for (;;) {
+      if (wait) {
+        std::unique_lock<std::mutex> lock(retryMu_);
+        clock_.waitFor(lock, retryCv_, kCutRetry, [this] { return retryStop_; });
+        if (retryStop_) {
+          retrying_ = false;
+          return;
+        }
+      }
+      wait = true;
+      tryPendingCuts(encoder, true);
+      std::lock_guard<std::mutex> lock(retryMu_);
+      // Under the lock that retryCutsLater takes: a cut that came meanwhile
+      // is either seen here or starts a task of its own.
+      if (retryStop_ || !cuts_.any()) {
+        retrying_ = false;
+        return;
+      }
+    }
+  });
+}
+
+void Recorder::stopCutRetries() {
+  {
+    std::lock_guard<std::mutex> lock(retryMu_);
+    retryStop_ = true;
+  }
+  retryCv_.notify_all();
 }
 
 }  // namespace gt

@@ -6,6 +6,7 @@
 
 #include "fakes.h"
 #include "recorder/cut.h"
+#include "recorder/pending_cuts.h"
 
 namespace gt {
 namespace {
@@ -70,6 +71,20 @@ TEST(FirstFrameBy, TheFirstFilesNamedSecondUnlessTheClockWasSetBetween) {
   for (const Case& c : cases) {
     EXPECT_EQ(firstFrameBy(start, fromLocalCivil(2026, 3, 4, 10, 0, 0 + c.namedAfter)), c.by) << c.namedAfter;
   }
+}
+
+TEST(PendingCutsFile, EveryCutComesBackAndOtherLinesAreLeftOut) {
+  const std::vector<PendingCut> cuts = {
+      {"C:\\Users\\Zé\\Gravador Tavu\\zé 2026-03-04 05-06-07.mkv", milliseconds(8500), true},
+      {"/g/ana 2026-03-04 05-21-07.mkv", milliseconds(-1200), false},
+  };
+  const std::string text = formatPendingCuts(cuts);
+  EXPECT_EQ(text, "8500\t1\tC:\\Users\\Zé\\Gravador Tavu\\zé 2026-03-04 05-06-07.mkv\n"
+                  "-1200\t0\t/g/ana 2026-03-04 05-21-07.mkv\n");
+  EXPECT_EQ(parsePendingCuts(text), cuts);
+  // A line cut short by a crash, or of another form, is no cut.
+  EXPECT_EQ(parsePendingCuts("8500\t1\t/g/a.mkv\r\n12x\t0\t/g/b.mkv\n100\t2\t/g/c.mkv\n100\t1\t\n100\t1"),
+            (std::vector<PendingCut>{{"/g/a.mkv", milliseconds(8500), true}}));
 }
 
 }  // namespace

@@ -85,12 +85,17 @@ class ScriptedEncoder final : public EncoderRunner {
   }
   std::vector<audioDevice> listMicrophones(const std::string&) override { return {{microphone, ""}}; }
 
+  // As the real one: a copy up to keep replaces the file; nothing to keep
+  // removes it.
   Error cutRecording(const std::string&, const std::string& file, Duration keep) override {
     std::lock_guard<std::mutex> lock(mu);
     cuts.push_back({file, keep});
+    if (held) return Error("O arquivo já está sendo usado por outro processo.");
+    if (keep < std::chrono::milliseconds(1)) return removeFile(file);
     return cutFails ? Error("exit status 1: Permission denied") : Error();
   }
-  bool cutFails = false;
+  bool cutFails = false;          // a copy fails; the file can still be removed
+  std::atomic<bool> held{false};  // another program holds the file: nothing can be done to it
 
   struct Cut {
     std::string file;
@@ -173,12 +178,26 @@ class Loop : public ::testing::Test {
   }
   // Waits in real time (bounded) for what the loop's task does without the
   // simulated clock moving.
-  static bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
+  static bool eventually(const std::function<bool()>& done, int milliseconds = 5000) {
+    for (int i = 0; i < milliseconds; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+  }
+  // Starts recording, the run's file from 14:00:00, seen clear at 14:00:10
+  // and then with a private window; returns once the loop has stopped for it.
+  std::string recordTenSecondsThenAPrivateWindow() {
+    start(on());
+    EXPECT_TRUE(eventually([&] { return recordingRun(1); }));
+    const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+    test::writeAll(file, "video");
+    clock.advance(seconds(10));
+    EXPECT_FALSE(recorder->CheckPrivateWindows());
+    windows.set({test::window("x.exe", "Meu segredo")});
+    EXPECT_TRUE(recorder->CheckPrivateWindows());
+    EXPECT_TRUE(eventually([&] { return reported(StatePrivate); }));
+    return file;
   }
   bool reported(State state) {
     const auto r = got();
@@ -768,17 +787,9 @@ TEST_F(Loop, APrivateWindowStopsTheRunAndItsFileIsCutToTheLastLookWithoutIt) {
 // window's frames never stay in one.
 TEST_F(Loop, ARecordingThatCannotBeCutBeforeThePrivateWindowIsRemoved) {
   encoder.cutFails = true;
-  start(on());
-  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
-  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
-  test::writeAll(file, "video");
-  clock.advance(seconds(10));
-  EXPECT_FALSE(recorder->CheckPrivateWindows());
-  windows.set({test::window("x.exe", "Meu segredo")});
-  EXPECT_TRUE(recorder->CheckPrivateWindows());
-  ASSERT_TRUE(eventually([&] { return reported(StatePrivate); }));
+  const std::string file = recordTenSecondsThenAPrivateWindow();
   ASSERT_TRUE(eventually([&] { return !fileExists(file); }));
-  EXPECT_EQ(encoder.cuts.size(), 2u);
+  EXPECT_EQ(encoder.cuts.size(), 3u);  // two tries, then the removal
   EXPECT_TRUE(log.contains("não cortou ana 2026-03-03 14-00-00.mkv: exit status 1: Permission denied"));
   EXPECT_TRUE(log.contains("apagada ana 2026-03-03 14-00-00.mkv: não pôde ser cortada antes da janela privada"));
 }
@@ -939,6 +950,68 @@ TEST_F(Loop, TwoPrivatePeriodsBeforeTheRunStoppedCutFromTheFirst) {
   ASSERT_TRUE(eventually([&] { return !encoder.cuts.empty(); }));
   EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
   EXPECT_TRUE(log.contains("janela privada: a gravação é cortada onde a tela foi vista sem ela, às 14:00:10.0"));
+}
+
+// A player holds the file: it can be neither cut nor removed. The cut waits,
+// written down, the person is told once which file, and it is tried again
+// until the file is free.
+TEST_F(Loop, AFileHeldOpenIsCutOnceItIsFreeAndThePersonIsToldOnce) {
+  encoder.held = true;
+  const std::string file = recordTenSecondsThenAPrivateWindow();
+  EXPECT_EQ(encoder.cuts.size(), 3u);  // two tries and the removal
+  EXPECT_TRUE(fileExists(file));
+  EXPECT_EQ(test::readAll(dir.file("cortes pendentes.txt")), "8500\t1\t" + file + "\n");
+  const auto told = std::vector<std::pair<std::string, std::string>>{
+      {"Um vídeo ainda tem um momento privado",
+       "Feche o programa que está usando \"ana 2026-03-03 14-00-00.mkv\": o Gravador Tavu corta o vídeo assim que "
+       "puder."}};
+  EXPECT_EQ(platform.notifications(), told);
+  EXPECT_TRUE(log.contains("não apagou ana 2026-03-03 14-00-00.mkv, que tem a janela privada: O arquivo já está "
+                           "sendo usado por outro processo."));
+  auto cutsMade = [&] {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    return encoder.cuts.size();
+  };
+  // Time goes on a second at a time (the retries' task may be between two
+  // waits) until done; how long it took on the clock.
+  auto secondsUntil = [&](const std::function<bool()>& done) {
+    int n = 0;
+    for (; n < 200 && !eventually(done, 20); ++n) clock.advance(seconds(1));
+    return n;
+  };
+  // Still held 30 s later: tried again, and nobody is told again.
+  const int after = secondsUntil([&] { return cutsMade() == 5u; });  // a try and the removal
+  EXPECT_GE(after, 30);
+  EXPECT_LE(after, 35);
+  // Freed: the next try cuts it, and nothing waits any more.
+  encoder.held = false;
+  EXPECT_LE(secondsUntil([&] { return !fileExists(dir.file("cortes pendentes.txt")); }), 35);
+  {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    ASSERT_EQ(encoder.cuts.size(), 6u);
+    EXPECT_EQ(encoder.cuts.back().file, file);
+    EXPECT_EQ(encoder.cuts.back().keep, std::chrono::milliseconds(8500));
+  }
+  EXPECT_TRUE(fileExists(file));
+  EXPECT_EQ(platform.notifications(), told);
+  EXPECT_TRUE(log.contains("cortada ana 2026-03-03 14-00-00.mkv: ficam 8.5s"));
+}
+
+// A cut still waiting when the program ended is tried again at the next
+// start, and one whose file has gone meanwhile is done.
+TEST_F(Loop, CutsLeftWaitingAreTriedAgainAtTheNextStart) {
+  const std::string file = dir.file("ana 2026-03-02 17-00-00.mkv");
+  test::writeAll(file, "video");
+  test::writeAll(dir.file("cortes pendentes.txt"),
+                 "4000\t1\t" + file + "\n0\t1\t" + dir.file("ana 2026-03-02 17-15-00.mkv") + "\n");
+  start(on());
+  ASSERT_TRUE(eventually([&] { return !fileExists(dir.file("cortes pendentes.txt")); }));
+  std::lock_guard<std::mutex> lock(encoder.mu);
+  ASSERT_EQ(encoder.cuts.size(), 1u);
+  EXPECT_EQ(encoder.cuts[0].file, file);
+  EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(4000));
+  EXPECT_TRUE(platform.notifications().empty()) << "told before";
+  EXPECT_TRUE(log.contains("ana 2026-03-02 17-15-00.mkv já não existe: nada a cortar"));
 }
 
 TEST_F(Loop, PauseAndLockKeepTheirPrecedenceOverAPrivateWindow) {
