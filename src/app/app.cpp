@@ -4,6 +4,7 @@
 #include "state/control.h"
 #include "journals/coverage.h"
 #include "tray/dialogs.h"
+#include "tray/folder_warnings.h"
 #include "disk/disk.h"
 #include "base/env.h"
 #include "base/files.h"
@@ -80,7 +81,8 @@ int App::run(const std::vector<std::string>& args) {
   logf("{} {} iniciando", kProductName, kVersion);
 
   const std::string settingsPath = joinPath(dataDir, "config.json");
-  Settings settings = loadSettings(settingsPath);
+  RulesReading rules;
+  Settings settings = loadSettings(settingsPath, &rules);
   if (Error e = createDirectories(settings.Folder)) logf("não criou a pasta {}: {}", settings.Folder, e.message());
 
   const std::string controlPath = joinPath(dataDir, "estado.json");
@@ -118,6 +120,7 @@ int App::run(const std::vector<std::string>& args) {
 
   recorder_ = std::make_unique<Recorder>(platform_, clock_, encoder, settings, settingsPath, control, controlPath,
                                          offReason);
+  recorder_->setRulesReading(std::move(rules));
   activity_ = newActivityLog(settings.Folder);
   settingsSource_ = SettingsSource{
       [this] { return recorder_->settingsInFile(); },
@@ -126,7 +129,9 @@ int App::run(const std::vector<std::string>& args) {
         for (const audioDevice& d : encoder_.listMicrophones(encoder)) names.push_back(d.name);
         return names;
       },
-      [this](const Settings& s) { return recorder_->ApplySettings(s); }};
+      [this](const Settings& s) { return recorder_->ApplySettings(s); },
+      [this] { return recorder_->settingsFileNotice(); },
+      [](const std::string& folder) { return folderWarningText(folderFacts(folder)); }};
   if (launcher_ != nullptr) frames_ = std::make_unique<report::EncoderFrames>(encoder, *launcher_, clock_);
   reports_ =
       std::make_unique<report::DailyReports>(platform_, clock_, [this] { return recorder_->folder(); }, activity_.user,

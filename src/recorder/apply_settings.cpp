@@ -4,6 +4,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "recorder/recorder.h"
+#include "state/settings_form.h"
 
 namespace gt {
 
@@ -37,24 +38,37 @@ Error Recorder::ApplySettings(Settings next) {
       return Error("não foi possível criar a pasta: " + e.message());
     }
   }
+  // A broken file is written again even with nothing changed: "Salvar" is
+  // how the person mends it.
+  const bool mend = static_cast<bool>(readSettingsFile(settingsPath_).error);
   std::vector<std::string> changed;
+  bool rulesBack = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     changed = changedMembers(settings_, next);
-    if (changed.empty()) return {};
+    if (changed.empty() && !mend) return {};
     if (Error e = writeSettings(settingsPath_, next)) {
       logf("não salvou config.json: {}", e.message());
       return Error("não foi possível salvar config.json: " + e.message());
     }
     settings_ = std::move(next);
     settingsVersion_.fetch_add(1);
+    rulesBack = !rulesReading_.unreadable.empty();
+    rulesReading_ = RulesReading{};
   }
-  logf("configurações alteradas: {}", joined(changed));
+  if (mend) logLine("config.json corrigido pelas configurações");
+  if (!changed.empty()) logf("configurações alteradas: {}", joined(changed));
+  if (rulesBack) {
+    logLine("as regras de privacidade valem de novo, e a gravação volta");
+    signals_.nudge();
+  }
   // One nudge: the encoder run ends once, and the loop's next pass starts the
   // next one with the new values.
   if (std::any_of(changed.begin(), changed.end(), endsTheFile)) signals_.nudge();
   return {};
 }
+
+std::string Recorder::settingsFileNotice() { return settingsFileNoticeText(readSettingsFile(settingsPath_)); }
 
 Settings Recorder::settingsInFile() {
   Settings s;

@@ -102,12 +102,17 @@ void Recorder::TurnOff(const std::string& reason) {
 }
 
 void Recorder::SetMicrophone(bool on) {
+  // A file that cannot be read is the person's to mend: the settings in use
+  // written over it would lose what it holds, their rules among it. The
+  // choice then holds until the program closes.
+  const SettingsFile file = readSettingsFile(settingsPath_);
   {
     std::lock_guard<std::mutex> lock(mu_);
     settings_.Microphone = on;
-    saveSettings(settingsPath_, settings_);
+    if (!file.error) saveSettings(settingsPath_, settings_);
     settingsVersion_.fetch_add(1);
   }
+  if (file.error) logf("config.json não foi regravado, porque não pôde ser lido: {}", file.error.message());
   logf("microfone: {}", on);
   signals_.nudge();
 }
@@ -253,6 +258,42 @@ bool Recorder::isIdle() {
   return limit > Duration::zero() && idleTime() >= limit;
 }
 
+void Recorder::setRulesReading(RulesReading rules) {
+  std::lock_guard<std::mutex> lock(mu_);
+  rulesReading_ = std::move(rules);
+}
+
+bool Recorder::rulesMended() {
+  SettingsFile file = readSettingsFile(settingsPath_);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!file.rules.unreadable.empty()) {
+      if (file.rules.unreadable == rulesReading_.unreadable) return false;
+      rulesReading_.unreadable = file.rules.unreadable;  // broken another way now
+      return true;
+    }
+    rulesReading_ = file.rules;
+    settings_ = std::move(file.settings);
+    settingsVersion_.fetch_add(1);
+  }
+  logLine("config.json lido de novo: as regras de privacidade valem, e a gravação volta");
+  for (const std::string& item : file.rules.skipped) logf("config.json: {}; essa regra fica de fora", item);
+  return true;
+}
+
+void Recorder::tellSkippedRules() {
+  std::vector<std::string> skipped;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    skipped = rulesReading_.skipped;
+  }
+  if (skipped.empty()) return;
+  desktop_.showNotification(skipped.size() == 1 ? "Uma regra de privacidade ficou de fora"
+                                                : std::to_string(skipped.size()) + " regras de privacidade ficaram de fora",
+                            "No config.json, " + skipped[0] + (skipped.size() > 1 ? ", e outras" : "") +
+                                ". As outras regras valem. Corrija em Configurações…");
+}
+
 snapshot Recorder::takeSnapshot() {
   const Time now = clock_.now();
   std::lock_guard<std::mutex> lock(mu_);
@@ -276,6 +317,7 @@ snapshot Recorder::takeSnapshot() {
   s.asleep = away_.asleep;
   s.privateWindow = privacy_.visible();
   s.erasing = erasing_;
+  s.rulesUnreadable = rulesReading_.unreadable;
   snapshotChanges_ = sessionChanges_;
   return s;
 }

@@ -46,6 +46,9 @@ struct snapshot {
   bool asleep = false;
   bool privateWindow = false;  // a private window is on the screen
   bool erasing = false;  // held while the person's erase runs
+  // Why config.json's private-window rules cannot be read; empty when they
+  // can.
+  std::string rulesUnreadable;
 };
 
 class Recorder final : public RunHost {
@@ -73,6 +76,15 @@ class Recorder final : public RunHost {
   // config.json as it is now, for the window to show; the settings in use
   // when it cannot be read or is broken.
   Settings settingsInFile();
+  // What the settings window says of config.json as it is now: that it is
+  // broken, or which rules were left out; empty when all is well.
+  std::string settingsFileNotice();
+  // What start-up made of config.json's private-window rules; before the
+  // loop starts. Rules that cannot be read stop recording until the file is
+  // mended, by the settings window's "Salvar" or by hand (the loop reads the
+  // file again every few seconds meanwhile); the items left out are told to
+  // the person once, when the loop starts.
+  void setRulesReading(RulesReading rules);
   void SetDiskFull(bool full);
   // A lock, disconnect or suspension stops recording cleanly; the return of
   // the session brings it back when the person's choice says so. False when
@@ -175,6 +187,12 @@ class Recorder final : public RunHost {
   // while, and then every while until none waits; stopped with the loop.
   void retryCutsLater(EncoderRunner& encoder, bool atOnce);
   void stopCutRetries();
+  // While the rules cannot be read: reads config.json again, and when its
+  // rules can be read now, makes its settings the ones in use. True when
+  // something changed.
+  bool rulesMended();
+  // The notice of rules left out, once.
+  void tellSkippedRules();
 
   Desktop& desktop_;
   Clock& clock_;
@@ -186,6 +204,7 @@ class Recorder final : public RunHost {
   const std::string controlPath_;
   std::string offReason_;
   bool diskFull_ = false;
+  RulesReading rulesReading_;
   std::atomic<uint64_t> settingsVersion_{0};
   RecorderSignals signals_;
   std::function<void(const Status&)> onStatus_;  // set before the loop starts

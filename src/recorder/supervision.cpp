@@ -33,6 +33,8 @@ constexpr Duration kAwayNoticeGrace = seconds(2);
 // that recording comes back soon after it goes, whatever the journals' pass
 // and the window events do.
 constexpr Duration kPrivateRecheck = std::chrono::milliseconds(200);
+// While config.json's rules cannot be read, it is read again this often.
+constexpr Duration kRulesRecheck = seconds(3);
 
 // 60 s after the first stall, doubling up to 600 s.
 Duration stallWait(int stalls) {
@@ -58,6 +60,7 @@ void Recorder::Run(EncoderRunner& encoder) {
   // The idle stop was in force; it stays so across a lock or a sleep, so that
   // coming back from one after it is the use returning.
   bool idleStopped = false;
+  tellSkippedRules();
 
   for (;;) {
     if (signals_.quitSet()) return;
@@ -102,6 +105,19 @@ void Recorder::Run(EncoderRunner& encoder) {
       backoff = kFirstBackoff;
       stalls = 0;
       if (!wait(kPassWait)) return;
+      continue;
+    }
+    if (!s.rulesUnreadable.empty()) {
+      // Nothing is recorded while the person's rules cannot be known.
+      report(StateRulesUnreadable, Time{}, Time{}, false,
+             "(regras de privacidade ilegíveis em config.json: " + s.rulesUnreadable + ")");
+      backoff = kFirstBackoff;
+      stalls = 0;
+      for (;;) {
+        const Wake w = signals_.waitWake(kRulesRecheck);
+        if (w == Wake::Quit) return;
+        if (w == Wake::Nudge || rulesMended()) break;
+      }
       continue;
     }
     if (s.privateWindow) {

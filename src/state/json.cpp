@@ -99,10 +99,12 @@ class MemberCollector {
   void item(const JsonValue& v) {
     JsonValue& list = doc_.members.back().value;
     if (list.kind != JsonKind::Array) return;
+    ++list.itemCount;
     if (v.kind == JsonKind::String) {
       list.items.push_back(v.text);
     } else {
       list.listOfStrings = false;
+      list.otherItems.emplace_back(list.itemCount, v.kind);
     }
   }
   bool open(JsonKind kind) {
@@ -234,6 +236,21 @@ Error jsonReadStringList(const JsonMember& m, std::vector<std::string>& target) 
   if (m.value.kind != JsonKind::Array || !m.value.listOfStrings) return wrongKind(m, "lista de textos");
   target.clear();
   for (const std::string& item : m.value.items) target.push_back(toValidUtf8(item));
+  return {};
+}
+
+Error jsonReadTextList(const JsonMember& m, std::vector<std::string>& target, std::vector<std::string>& skipped) {
+  switch (m.value.kind) {
+    case JsonKind::Null: return {};
+    case JsonKind::String: target = {toValidUtf8(m.value.text)}; return {};
+    case JsonKind::Array: break;
+    default: return wrongKind(m, "lista de textos");
+  }
+  target.clear();
+  for (const std::string& item : m.value.items) target.push_back(toValidUtf8(item));
+  for (const auto& other : m.value.otherItems) {
+    skipped.push_back(fmt::format("o item {} de \"{}\" não é um texto entre aspas", other.first, toValidUtf8(m.name)));
+  }
   return {};
 }
 

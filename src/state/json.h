@@ -30,6 +30,9 @@ struct JsonValue {
   // item is of another kind.
   std::vector<std::string> items;
   bool listOfStrings = true;
+  // Each item of another kind: its place in the list (from 1) and its kind.
+  std::vector<std::pair<size_t, JsonKind>> otherItems;
+  size_t itemCount = 0;
 };
 
 struct JsonMember {
@@ -61,6 +64,11 @@ Error jsonReadInt64(const JsonMember& m, int64_t& target);
 Error jsonReadFloat64(const JsonMember& m, double& target);
 // A list of strings; any other kind of item is an error.
 Error jsonReadStringList(const JsonMember& m, std::vector<std::string>& target);
+// A list the person wrote by hand, where one wrong item must not cost the
+// others: the string items, and for each item of another kind a line that
+// says which it is, in Portuguese, in skipped. A single string is a list of
+// one. Any other kind of value is an error.
+Error jsonReadTextList(const JsonMember& m, std::vector<std::string>& target, std::vector<std::string>& skipped);
 
 // Writing: a string literal escaped as the state files want it, the shortest
 // float form, and an object with two-space indentation and no final newline.

@@ -53,13 +53,23 @@ std::string encodeSettings(const Settings& s) {
   });
 }
 
-Error decodeSettings(const std::string& bytes, Settings& s) {
+Error decodeSettings(const std::string& bytes, Settings& s, RulesReading* rules) {
+  RulesReading unused;
+  RulesReading& r = rules != nullptr ? *rules : unused;
   JsonDocument doc;
-  if (Error e = parseJsonObject(bytes, doc)) return e;
+  if (Error e = parseJsonObject(bytes, doc)) {
+    r.unreadable = e.message();
+    return e;
+  }
+  // The first member of the first seven that is wrong makes them all go; the
+  // members after it are still read, so that the rules stay.
+  Error first;
   for (const JsonMember& m : doc.members) {
     Error e;
     Error later;
-    switch (jsonFieldFor(m.name, kKeys)) {
+    const int field = jsonFieldFor(m.name, kKeys);
+    if (first && field < 7) continue;
+    switch (field) {
       case 0:
         e = jsonReadString(m, s.Folder);
         // Every Windows call would cut the path at the NUL: the recordings
@@ -72,10 +82,19 @@ Error decodeSettings(const std::string& bytes, Settings& s) {
       case 4: e = jsonReadBool(m, s.Microphone); break;
       case 5: e = jsonReadBool(m, s.NoticeOnStart); break;
       case 6: e = jsonReadInt64(m, s.IdleMinutes); break;
+      // The rules the person wrote: a wrong item costs that item alone, and
+      // a value that is no list at all leaves the rules unknown.
+      case 7:
+      case 8: {
+        std::vector<std::string>& list = field == 7 ? s.PrivatePrograms : s.PrivateTitles;
+        if (Error bad = jsonReadTextList(m, list, r.skipped)) {
+          r.unreadable = bad.message();
+          list.clear();
+        }
+        break;
+      }
       // The members added later: a bad value costs that member alone, so a
       // file that an older or newer copy wrote keeps the rest.
-      case 7: later = jsonReadStringList(m, s.PrivatePrograms); break;
-      case 8: later = jsonReadStringList(m, s.PrivateTitles); break;
       case 9: later = jsonReadBool(m, s.HidePrivateBrowsing); break;
       case 10:
         later = jsonReadString(m, s.MicrophoneDevice);
@@ -88,16 +107,15 @@ Error decodeSettings(const std::string& bytes, Settings& s) {
     if (later) {
       logf("config.json: {}; usando o padrão", later.message());
       const Settings d;
-      switch (jsonFieldFor(m.name, kKeys)) {
-        case 7: s.PrivatePrograms = d.PrivatePrograms; break;
-        case 8: s.PrivateTitles = d.PrivateTitles; break;
-        case 9: s.HidePrivateBrowsing = d.HidePrivateBrowsing; break;
-        default: s.MicrophoneDevice = d.MicrophoneDevice; break;
+      if (field == 9) {
+        s.HidePrivateBrowsing = d.HidePrivateBrowsing;
+      } else {
+        s.MicrophoneDevice = d.MicrophoneDevice;
       }
     }
-    if (e) return e;
+    if (e) first = e;
   }
-  return {};
+  return first;
 }
 
 void repairSettings(Settings& s) {
@@ -110,19 +128,45 @@ void repairSettings(Settings& s) {
   for (auto* list : {&s.PrivatePrograms, &s.PrivateTitles}) std::erase_if(*list, blank);
 }
 
-Settings loadSettings(const std::string& path) {
-  Settings s = defaultSettings();
+SettingsFile readSettingsFile(const std::string& path) {
+  SettingsFile f;
+  f.settings = defaultSettings();
   std::string bytes;
-  const Error readErr = readFile(path, bytes);
-  if (!readErr) {
-    if (Error e = decodeSettings(bytes, s)) {
-      logf("config.json inválido, usando o padrão sem regravar: {}", e.message());
-      s = defaultSettings();
+  if (Error e = readFile(path, bytes)) {
+    f.missing = isNotFound(e);
+    if (!f.missing) {
+      f.readFailed = true;
+      f.rules.unreadable = "não foi possível ler o arquivo: " + e.message();
+      f.error = e;
     }
+  } else if (Error bad = decodeSettings(bytes, f.settings, &f.rules)) {
+    f.error = bad;
+    // Nothing else of the broken file is used; its rules are, when they
+    // could be read.
+    Settings d = defaultSettings();
+    d.PrivatePrograms = std::move(f.settings.PrivatePrograms);
+    d.PrivateTitles = std::move(f.settings.PrivateTitles);
+    d.HidePrivateBrowsing = f.settings.HidePrivateBrowsing;
+    d.MicrophoneDevice = std::move(f.settings.MicrophoneDevice);
+    f.settings = std::move(d);
   }
-  repairSettings(s);
-  if (readErr && isNotFound(readErr)) saveSettings(path, s);
-  return s;
+  // A list of rules that is no list makes the file one to mend, as a broken
+  // one is.
+  if (!f.error && !f.rules.unreadable.empty()) f.error = Error(f.rules.unreadable);
+  repairSettings(f.settings);
+  return f;
+}
+
+Settings loadSettings(const std::string& path, RulesReading* rules) {
+  SettingsFile f = readSettingsFile(path);
+  if (f.error && !f.readFailed) logf("config.json inválido, usando o padrão sem regravar: {}", f.error.message());
+  if (!f.rules.unreadable.empty()) {
+    logf("regras de privacidade ilegíveis em config.json, parado até o arquivo ser corrigido: {}", f.rules.unreadable);
+  }
+  for (const std::string& item : f.rules.skipped) logf("config.json: {}; essa regra fica de fora", item);
+  if (f.missing) saveSettings(path, f.settings);
+  if (rules != nullptr) *rules = f.rules;
+  return f.settings;
 }
 
 void saveSettings(const std::string& path, const Settings& settings) {
@@ -137,7 +181,9 @@ Error readSettings(const std::string& path, Settings& settings) {
   std::string bytes;
   if (Error e = readFile(path, bytes)) return e;
   Settings s = defaultSettings();
-  if (Error e = decodeSettings(bytes, s)) return e;
+  RulesReading rules;
+  if (Error e = decodeSettings(bytes, s, &rules)) return e;
+  if (!rules.unreadable.empty()) return Error(rules.unreadable);
   repairSettings(s);
   settings = std::move(s);
   return {};

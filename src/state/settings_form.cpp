@@ -222,6 +222,25 @@ std::optional<Settings> settingsFrom(const settingsForm& f, const Settings& base
   return s;
 }
 
+std::string settingsFileNoticeText(const SettingsFile& file) {
+  if (!file.rules.unreadable.empty()) {
+    return "A gravação está parada: as regras de privacidade do config.json não puderam ser lidas (" +
+           file.rules.unreadable +
+           "). Escreva abaixo as janelas que não podem ser gravadas e clique em Salvar, que grava o arquivo de novo.";
+  }
+  if (file.error) {
+    return "O config.json tem um erro (" + file.error.message() +
+           "), e valem os valores abaixo. Salvar grava o arquivo de novo com eles.";
+  }
+  if (!file.rules.skipped.empty()) {
+    std::string items;
+    for (const std::string& item : file.rules.skipped) items += (items.empty() ? "" : "; ") + item;
+    return "No config.json, " + items + (file.rules.skipped.size() == 1 ? ", e ficou de fora" : ", e ficaram de fora") +
+           ". Salvar grava o arquivo com as regras abaixo.";
+  }
+  return "";
+}
+
 std::vector<microphoneEntry> microphoneEntries(const std::vector<std::string>& listed, const microphoneChoice& chosen) {
   std::vector<microphoneEntry> entries = {{"Não gravar", {false, chosen.device}}, {"Automático", {true, ""}}};
   bool chosenListed = chosen.device.empty();

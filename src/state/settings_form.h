@@ -54,6 +54,11 @@ std::string limitText(double limitGB);
 std::vector<std::string> formLines(const std::string& text);
 std::string formText(const std::vector<std::string>& lines);
 
+// What the window says, above its fields, of config.json as it was read:
+// that recording stops because the private-window rules cannot be read, that
+// the file is broken, or which rules were left out; empty when all is well.
+std::string settingsFileNoticeText(const SettingsFile& file);
+
 // The microphone list's entries and their choices, in order: "Não gravar",
 // "Automático", each device listed, and a chosen device that is not listed
 // now (marked so), so that saving does not lose it.

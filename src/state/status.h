@@ -23,6 +23,9 @@ inline constexpr State StatePrivate = 10;  // a private window is on the screen
 // Held for a moment while recordings and journals the person asked to erase
 // are erased.
 inline constexpr State StateErasing = 11;
+// config.json's private-window rules cannot be read: nothing is recorded
+// until the file is mended.
+inline constexpr State StateRulesUnreadable = 12;
 
 struct Status {
   State state = StateStarting;

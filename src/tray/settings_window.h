@@ -22,6 +22,14 @@ struct SettingsSource {
   // "Salvar": applies and writes the settings; the error, in Portuguese, is
   // shown to the person. On the tray's task.
   std::function<Error(const Settings&)> save;
+  // What to say above the fields of config.json as it is now (broken, its
+  // private-window rules unreadable, rules left out); empty when all is
+  // well. On the tray's task, when the window opens.
+  std::function<std::string()> fileNotice;
+  // The warnings of a folder typed or chosen, in Portuguese (one holding
+  // other files, one that is synced); empty when there is none. On the
+  // tray's task, a moment after the folder's text last changed.
+  std::function<std::string(const std::string& folder)> folderWarning;
 };
 
 }  // namespace gt

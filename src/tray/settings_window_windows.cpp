@@ -16,13 +16,19 @@ namespace {
 constexpr wchar_t kClass[] = L"GravadorTavuConfiguracoes";
 constexpr wchar_t kTitle[] = L"Configurações do Gravador Tavu";
 constexpr UINT kListedMessage = WM_APP + 20;  // the microphone listing has come
+// The folder's warnings are looked for this long after its text last changed:
+// a folder on a network share can take its time to list.
+constexpr UINT_PTR kFolderTimer = 1;
+constexpr UINT kFolderDelayMs = 400;
 constexpr int kWidth = 600;  // the client width, in pixels at 96 DPI
 
 enum : int {
+  kFileNotice = 90,
   kFolderLabel = 100,
   kFolder,
   kChoose,
   kFolderProblem,
+  kFolderWarning,
   kLimitLabel = 110,
   kLimit,
   kLimitProblem,
@@ -191,10 +197,13 @@ void SettingsWindow::show(const SettingsSource& source) {
   }
   source_ = source;
   shown_ = source_.shown ? source_.shown() : defaultSettings();
+  fileNotice_ = source_.fileNotice ? source_.fileNotice() : std::string();
+  warningHeight_ = 0;
   create();
   if (window_ == nullptr) return;
   fill(formFrom(shown_));
   check();
+  warnOfFolder();
   startListing();
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
@@ -230,10 +239,12 @@ void SettingsWindow::create() {
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   };
   // In the order of Tab.
+  add(0, L"STATIC", win::wide(fileNotice_).c_str(), SS_LEFT, kFileNotice);
   add(0, L"STATIC", L"Pasta das gravações", SS_LEFT, kFolderLabel);
   add(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, kFolder);
   add(0, L"BUTTON", L"Escolher…", WS_TABSTOP | BS_PUSHBUTTON, kChoose);
   add(0, L"STATIC", L"", SS_LEFT, kFolderProblem);
+  add(0, L"STATIC", L"", SS_LEFT, kFolderWarning);
   for (const numberRow& row : kNumbers) {
     add(0, L"STATIC", row.text, SS_LEFT, row.label);
     add(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, row.label + 1);
@@ -291,6 +302,9 @@ int SettingsWindow::placeControls(int lists, bool move) {
   };
   constexpr int kMargin = 12, kLine = 23, kText = 3;  // a label sits 3 below its edit's top
   int y = kMargin;
+  // Three lines for what is wrong with config.json, only when something is.
+  put(kFileNotice, kMargin, y, kWidth - 2 * kMargin, fileNotice_.empty() ? 0 : 48);
+  if (!fileNotice_.empty()) y += 56;
   put(kFolderLabel, kMargin, y, kWidth - 2 * kMargin, 18);
   y += 20;
   put(kFolder, kMargin, y, kWidth - 2 * kMargin - 100, kLine);
@@ -298,6 +312,9 @@ int SettingsWindow::placeControls(int lists, bool move) {
   y += kLine + 3;
   put(kFolderProblem, kMargin, y, kWidth - 2 * kMargin, 18);
   y += 24;
+  // The folder's warnings take room only while there are some.
+  put(kFolderWarning, kMargin, y - 4, kWidth - 2 * kMargin, warningHeight_);
+  if (warningHeight_ > 0) y += warningHeight_ + 4;
   for (const numberRow& row : kNumbers) {
     put(row.label, kMargin, y + kText, 300, 18);
     put(row.label + 1, 318, y, 70, kLine);
@@ -410,6 +427,23 @@ void SettingsWindow::check() {
   EnableWindow(control(IDOK), valid ? TRUE : FALSE);
 }
 
+void SettingsWindow::warnOfFolder() {
+  KillTimer(window_, kFolderTimer);
+  const std::string folder = win::narrow(textOf(control(kFolder)));
+  const std::string warning =
+      source_.folderWarning && fieldProblem(formField::Folder, folder).empty() ? source_.folderWarning(folder) : "";
+  if (win::narrow(textOf(control(kFolderWarning))) == warning) return;
+  SetWindowTextW(control(kFolderWarning), win::wide(warning).c_str());
+  // Two lines for each warning, at the window's width.
+  const int height = warning.empty() ? 0 : 34 * static_cast<int>(1 + std::count(warning.begin(), warning.end(), '\n'));
+  if (height == warningHeight_) return;
+  warningHeight_ = height;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &mi);
+  layout(mi.rcWork);
+}
+
 void SettingsWindow::chooseFolder() {
   const std::wstring chosen = pickFolder(window_, textOf(control(kFolder)));
   if (chosen.empty()) return;
@@ -470,14 +504,18 @@ LRESULT SettingsWindow::handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       } else if (code == EN_CHANGE) {
         check();
         SetWindowTextW(control(kSaveError), L"");
+        if (id == kFolder) SetTimer(window_, kFolderTimer, kFolderDelayMs, nullptr);
       }
       return 0;
     }
     case DM_GETDEFID:
       return MAKELRESULT(IDOK, DC_HASDEFID);
+    case WM_TIMER:
+      if (wparam == kFolderTimer) warnOfFolder();
+      return 0;
     case WM_CTLCOLORSTATIC: {
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-      const bool problem = id == kSaveError || std::any_of(std::begin(kChecked), std::end(kChecked),
+      const bool problem = id == kSaveError || id == kFileNotice || id == kFolderWarning || std::any_of(std::begin(kChecked), std::end(kChecked),
                                                            [id](const checkedField& c) { return c.problem == id; });
       const auto dc = reinterpret_cast<HDC>(wparam);
       if (problem) SetTextColor(dc, RGB(176, 0, 32));

@@ -70,12 +70,16 @@ class SettingsWindow {
   void check();
   void fillMicrophones(const std::vector<std::string>& listed);
   void chooseFolder();
+  // Shows the warnings of the folder as typed now.
+  void warnOfFolder();
   void save();
   void startListing();
   HWND control(int id) const { return GetDlgItem(window_, id); }
 
   SettingsSource source_;
   Settings shown_;  // what the window opened with: the members it does not show
+  std::string fileNotice_;  // what the window says of config.json above the fields
+  int warningHeight_ = 0;   // the folder's warnings, in pixels at 96 DPI
   HWND window_ = nullptr;
   win::GenericScopedHandle<fontTraits> font_;  // outlives the controls that use it
   UINT dpi_ = 96;

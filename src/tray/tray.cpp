@@ -22,7 +22,7 @@ constexpr visibilityRow kVisibility[] = {
     {StateDiskFull, {true, false, true, false}},  {StateIdle, {true, false, true, false}},
     {StateOff, {false, true, false, true}},        {StateLocked, {true, false, true, false}},
     {StateAsleep, {true, false, true, false}},   {StatePrivate, {true, false, true, false}},
-    {StateErasing, {true, false, true, false}},
+    {StateErasing, {true, false, true, false}},   {StateRulesUnreadable, {true, false, true, false}},
 };
 
 // The date after t's date, as YYYY-MM-DD; counted in calendar days so that a
@@ -133,6 +133,7 @@ std::string statusText(const Status& status, const Time& now) {
     case StateAsleep: return "Parado: computador em suspensão";
     case StatePrivate: return "Parado: janela privada";
     case StateErasing: return "Parado: apagando o que você pediu";
+    case StateRulesUnreadable: return "Parado: as regras de privacidade do config.json não puderam ser lidas";
     default: return "";
   }
 }
@@ -150,7 +151,15 @@ std::string sinceText(const Time& t, const Time& now) {
 }
 
 void announceChange(State previous, const Status& status, const Time& now, Desktop& desktop) {
-  if (previous == StateStarting || previous == status.state) return;
+  if (previous == status.state) return;
+  // Also at start: the person would otherwise take a quiet icon for one
+  // that records.
+  if (status.state == StateRulesUnreadable) {
+    desktop.showNotification("Gravação parada", "As regras de privacidade do config.json não puderam ser lidas. "
+                                                "Corrija o arquivo, ou abra Configurações… no ícone e clique em Salvar.");
+    return;
+  }
+  if (previous == StateStarting) return;
   switch (status.state) {
     case StateRecording:
       // Only a return from the person's own pause or off; the loop's own

@@ -105,6 +105,19 @@ TEST_F(Commands, MicrophoneIsSavedWithTheWholeSettings) {
   EXPECT_EQ(log.lines().at(0), "microfone: true");
 }
 
+TEST_F(Commands, TheMicrophoneItemNeverWritesOverABrokenFile) {
+  make(on());
+  for (const std::string& broken : {std::string(R"({"titulos_privados": ["Banco")"),
+                                    std::string(R"({"quadros_por_segundo": "4", "titulos_privados": ["Banco"]})")}) {
+    test::writeAll(dir.file("config.json"), broken);
+    recorder->SetMicrophone(true);
+    EXPECT_TRUE(recorder->MicrophoneEnabled());
+    EXPECT_EQ(readAll(dir.file("config.json")), broken);
+  }
+  EXPECT_EQ(log.lines().at(0).rfind("config.json não foi regravado, porque não pôde ser lido: ", 0), 0u)
+      << log.lines().at(0);
+}
+
 TEST_F(Commands, FailedSaveKeepsTheChangeInMemory) {
   Settings s = defaultSettings();
   s.Folder = dir.path();

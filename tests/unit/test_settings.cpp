@@ -72,25 +72,16 @@ TEST(Settings, EncodingIsByteExact) {
 TEST(Settings, ABadValueOfALaterMemberIsLoggedAndDefaultedAlone) {
   struct Case {
     std::string json;
-    std::vector<std::string> programs, titles;
     bool hide = true;
     std::string device;
     bool logged = true;
   };
   const Case cases[] = {
-      {R"({"programas_privados": "KeePass.exe", "quadros_por_segundo": 4})", {}, {}, true, "", true},
-      {R"({"programas_privados": ["a.exe", 3], "quadros_por_segundo": 4})", {}, {}, true, "", true},
-      {R"({"programas_privados": ["a.exe", ["b"]], "quadros_por_segundo": 4})", {}, {}, true, "", true},
-      {R"({"titulos_privados": {"x": "y"}, "quadros_por_segundo": 4})", {}, {}, true, "", true},
-      {R"({"esconder_janelas_anonimas": "não", "quadros_por_segundo": 4})", {}, {}, true, "", true},
-      {R"({"microfone_dispositivo": 7, "quadros_por_segundo": 4})", {}, {}, true, "", true},
-      {"{\"microfone_dispositivo\": \"a\\u0000b\", \"quadros_por_segundo\": 4}", {}, {}, true, "", true},
-      // Good values, and blank entries dropped: an empty text would make
-      // every window private.
-      {R"({"Programas_Privados": ["KeePass.exe", "", "  "], "titulos_privados": ["Extrato", ""],
-          "esconder_janelas_anonimas": false, "microfone_dispositivo": "Mic", "quadros_por_segundo": 4})",
-       {"KeePass.exe"}, {"Extrato"}, false, "Mic", false},
-      {R"({"titulos_privados": null, "quadros_por_segundo": 4})", {}, {}, true, "", false},
+      {R"({"esconder_janelas_anonimas": "não", "quadros_por_segundo": 4})", true, "", true},
+      {R"({"microfone_dispositivo": 7, "quadros_por_segundo": 4})", true, "", true},
+      {"{\"microfone_dispositivo\": \"a\\u0000b\", \"quadros_por_segundo\": 4}", true, "", true},
+      {R"({"esconder_janelas_anonimas": false, "microfone_dispositivo": "Mic", "quadros_por_segundo": 4})", false,
+       "Mic", false},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -99,14 +90,79 @@ TEST(Settings, ABadValueOfALaterMemberIsLoggedAndDefaultedAlone) {
     writeAll(path, c.json);
     const Settings s = loadSettings(path);
     EXPECT_EQ(s.FramesPerSecond, 4) << c.json;
-    EXPECT_EQ(s.PrivatePrograms, c.programs) << c.json;
-    EXPECT_EQ(s.PrivateTitles, c.titles) << c.json;
     EXPECT_EQ(s.HidePrivateBrowsing, c.hide) << c.json;
     EXPECT_EQ(s.MicrophoneDevice, c.device) << c.json;
     EXPECT_EQ(log.lines().size(), c.logged ? 1u : 0u) << c.json;
     if (c.logged && !log.lines().empty()) {
       EXPECT_EQ(log.lines()[0].rfind("config.json: valor de ", 0), 0u) << log.lines()[0];
     }
+    EXPECT_EQ(readAll(path), c.json);
+  }
+}
+
+// The private-window rules the person wrote: a wrong item costs that item
+// alone and is said, a text where a list belongs is a list of one, and rules
+// that cannot be read at all are said to be so (recording then stops), also
+// when the file is broken elsewhere.
+TEST(Settings, ThePrivateRulesKeepEveryItemThatCanBeReadAndSayWhatCannot) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> programs, titles;
+    std::string unreadable;  // the start of it; empty: the rules were read
+    std::vector<std::string> skipped;
+    int64_t framesPerSecond = 4;
+  };
+  const std::string item2 = "o item 2 de \"programas_privados\" não é um texto entre aspas";
+  const Case cases[] = {
+      {R"({"programas_privados": "KeePass.exe", "quadros_por_segundo": 4})", {"KeePass.exe"}, {}, "", {}},
+      {R"({"programas_privados": ["a.exe", 3, "b.exe"], "quadros_por_segundo": 4})", {"a.exe", "b.exe"}, {}, "",
+       {item2}},
+      {R"({"programas_privados": ["a.exe", ["b"], null, {"c": 1}], "quadros_por_segundo": 4})",
+       {"a.exe"}, {}, "",
+       {item2, "o item 3 de \"programas_privados\" não é um texto entre aspas",
+        "o item 4 de \"programas_privados\" não é um texto entre aspas"}},
+      {R"({"titulos_privados": {"x": "y"}, "programas_privados": ["a.exe"], "quadros_por_segundo": 4})",
+       {"a.exe"}, {}, "valor de \"titulos_privados\" é objeto", {}},
+      {R"({"programas_privados": 5, "quadros_por_segundo": 4})", {}, {}, "valor de \"programas_privados\" é número",
+       {}},
+      // Good values, and blank entries dropped: an empty text would make
+      // every window private.
+      {R"({"Programas_Privados": ["KeePass.exe", "", "  "], "titulos_privados": ["Extrato", ""],
+          "quadros_por_segundo": 4})",
+       {"KeePass.exe"}, {"Extrato"}, "", {}},
+      {R"({"titulos_privados": null, "quadros_por_segundo": 4})", {}, {}, "", {}},
+      // Another member broken: the rest are defaults, the rules hold.
+      {R"({"quadros_por_segundo": "4", "titulos_privados": ["Extrato"], "programas_privados": ["a.exe", 1]})",
+       {"a.exe"}, {"Extrato"}, "", {"o item 2 de \"programas_privados\" não é um texto entre aspas"}, 2},
+      // Not JSON at all: nothing can be known of the rules.
+      {R"({"titulos_privados": ["Extrato"], "quadros_por_segundo": 4)", {}, {}, "JSON inválido perto do byte", {},
+       2},
+      {R"(["KeePass.exe"])", {}, {}, "o documento é lista, não um objeto", {}, 2},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    LogCapture log;
+    const std::string path = dir.file("config.json");
+    writeAll(path, c.json);
+    RulesReading rules;
+    const Settings s = loadSettings(path, &rules);
+    EXPECT_EQ(s.FramesPerSecond, c.framesPerSecond) << c.json;
+    EXPECT_EQ(s.PrivatePrograms, c.programs) << c.json;
+    EXPECT_EQ(s.PrivateTitles, c.titles) << c.json;
+    EXPECT_EQ(rules.skipped, c.skipped) << c.json;
+    if (c.unreadable.empty()) {
+      EXPECT_EQ(rules.unreadable, "") << c.json;
+    } else {
+      EXPECT_EQ(rules.unreadable.rfind(c.unreadable, 0), 0u) << rules.unreadable;
+      EXPECT_TRUE(log.contains("regras de privacidade ilegíveis em config.json, parado até o arquivo ser corrigido: " +
+                               rules.unreadable))
+          << ::testing::PrintToString(log.lines());
+    }
+    // Never in silence: each item left out has its line.
+    for (const std::string& item : c.skipped) {
+      EXPECT_TRUE(log.contains("config.json: " + item + "; essa regra fica de fora")) << c.json;
+    }
+    EXPECT_EQ(readSettingsFile(path).rules, rules) << c.json;
     EXPECT_EQ(readAll(path), c.json);
   }
 }
@@ -223,8 +279,12 @@ TEST(Settings, UnreadableFileGivesDefaultsAndStaysUntouched) {
   // A folder where the file should be cannot be read as a file.
   const std::string path = dir.file("config.json");
   ASSERT_FALSE(createDirectories(path));
-  EXPECT_EQ(loadSettings(path), defaultSettings());
-  EXPECT_TRUE(log.lines().empty());
+  RulesReading rules;
+  EXPECT_EQ(loadSettings(path, &rules), defaultSettings());
+  // The person's rules may be in it: recording waits for it.
+  EXPECT_EQ(rules.unreadable.rfind("não foi possível ler o arquivo: ", 0), 0u) << rules.unreadable;
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("regras de privacidade ilegíveis em config.json", 0), 0u);
   EXPECT_FALSE(fileSize(path + ".novo"));
 }
 

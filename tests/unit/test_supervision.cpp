@@ -15,6 +15,7 @@
 #include "base/env.h"
 #include "base/files.h"
 #include "recorder/recorder.h"
+#include "state/json.h"
 
 namespace gt {
 namespace {
@@ -24,7 +25,9 @@ using test::at;
 using test::FakeClock;
 using test::FakePlatform;
 using test::LogCapture;
+using test::readAll;
 using test::TempDir;
+using test::writeAll;
 
 // One scripted encoder run: how long it lasts (simulated) unless stopped, and
 // how it ends when it runs out.
@@ -136,6 +139,7 @@ class Loop : public ::testing::Test {
     test::setEnv("USERNAME", "ana");  // the files this program writes are "ana <time>.mkv"
     recorder = std::make_unique<Recorder>(platform, clock, "ffmpeg.exe", s, dir.file("config.json"), control,
                                           dir.file("estado.json"), offReason, windows);
+    recorder->setRulesReading(rules);
     recorder->setOnStatus([this](const Status& st) {
       std::lock_guard<std::mutex> lock(mu);
       reports.push_back({st, recorder->StopReason()});
@@ -232,6 +236,7 @@ class Loop : public ::testing::Test {
   std::vector<Report> reports;
   std::thread notice;  // a session notice that comes from another task
   std::string userBefore;
+  RulesReading rules;  // what start-up made of config.json's rules
 };
 
 std::vector<Duration> secs(std::initializer_list<int> list) {
@@ -390,6 +395,66 @@ TEST_F(Loop, DiskFullWaitsThirtySeconds) {
   EXPECT_EQ(waits(2), secs({30, 30}));
   EXPECT_EQ(got().back().status.state, StateDiskFull);
   EXPECT_EQ(got().back().reason, "(disco quase cheio)");
+}
+
+// Rules the person wrote that cannot be read stop recording: none of them
+// may go unheeded. The file is read again every 3 s, and once it can be read
+// its settings are the ones in use and recording comes back.
+TEST_F(Loop, RulesThatCannotBeReadStopRecordingUntilTheFileIsMended) {
+  const std::string broken = R"({"titulos_privados": ["segredo", "banco")";
+  writeAll(dir.file("config.json"), broken);
+  rules = readSettingsFile(dir.file("config.json")).rules;
+  ASSERT_EQ(rules.unreadable, "JSON inválido perto do byte 41");
+  start(on());
+  ASSERT_TRUE(eventually([&] { return reported(StateRulesUnreadable); }));
+  EXPECT_EQ(got().back().reason, "(regras de privacidade ilegíveis em config.json: JSON inválido perto do byte 41)");
+  EXPECT_EQ(waits(3), secs({3, 3, 3}));
+  EXPECT_EQ(runCount(), 0u);
+  EXPECT_EQ(count(StateRulesUnreadable), 1);
+  // The microphone item leaves the broken file as it is.
+  recorder->SetMicrophone(true);
+  EXPECT_EQ(readAll(dir.file("config.json")), broken);
+  EXPECT_TRUE(log.contains("config.json não foi regravado, porque não pôde ser lido: JSON inválido perto do byte 41"))
+      << ::testing::PrintToString(log.lines());
+  ASSERT_TRUE(eventually([&] { return reported(StateRulesUnreadable); }));
+  EXPECT_EQ(runCount(), 0u);
+
+  writeAll(dir.file("config.json"),
+           R"({"titulos_privados": ["segredo", "banco"], "quadros_por_segundo": 4, "pasta": )" +
+               jsonString(dir.path()) + "}");
+  clock.runUntilNextWait();
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_EQ(recorder->settingsCopy().PrivateTitles, (std::vector<std::string>{"segredo", "banco"}));
+  EXPECT_EQ(recorder->settingsCopy().FramesPerSecond, 4);
+  EXPECT_TRUE(log.contains("config.json lido de novo: as regras de privacidade valem, e a gravação volta"));
+}
+
+TEST_F(Loop, SavingTheSettingsWindowMendsABrokenFile) {
+  writeAll(dir.file("config.json"), "{\"programas_privados\": 7}");
+  rules = readSettingsFile(dir.file("config.json")).rules;
+  ASSERT_EQ(rules.unreadable, "valor de \"programas_privados\" é número, esperado lista de textos");
+  start(on());
+  ASSERT_TRUE(eventually([&] { return reported(StateRulesUnreadable); }));
+  // "Salvar" with nothing changed still writes the file.
+  ASSERT_FALSE(recorder->ApplySettings(recorder->settingsCopy()));
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  Settings back;
+  ASSERT_FALSE(readSettings(dir.file("config.json"), back));
+  EXPECT_EQ(back, recorder->settingsCopy());
+  EXPECT_EQ(readSettingsFile(dir.file("config.json")).rules, RulesReading{});
+  EXPECT_TRUE(log.contains("config.json corrigido pelas configurações"));
+  EXPECT_TRUE(log.contains("as regras de privacidade valem de novo, e a gravação volta"));
+}
+
+TEST_F(Loop, RulesLeftOutAreToldOnceAndTheOthersHold) {
+  rules.skipped = {"o item 2 de \"programas_privados\" não é um texto entre aspas"};
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_EQ(platform.notifications(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Uma regra de privacidade ficou de fora",
+                 "No config.json, o item 2 de \"programas_privados\" não é um texto entre aspas. As outras regras "
+                 "valem. Corrija em Configurações…"}}));
 }
 
 TEST_F(Loop, IdleStopsUntilInputReturns) {

@@ -163,6 +163,8 @@ TEST_F(TrayTest, EachStateSetsItemsIconAndTexts) {
       {StateAsleep, {true, true, true, false, true, false}, Icon::Neutral, "Parado: computador em suspensão"},
       {StatePrivate, {true, true, true, false, true, false}, Icon::Neutral, "Parado: janela privada"},
       {StateErasing, {true, true, true, false, true, false}, Icon::Neutral, "Parado: apagando o que você pediu"},
+      {StateRulesUnreadable, {true, true, true, false, true, false}, Icon::Neutral,
+       "Parado: as regras de privacidade do config.json não puderam ser lidas"},
       {StateStarting, {true, true, true, false, true, false}, Icon::Neutral, ""},
       {6, {false, false, false, false, false, false}, Icon::Neutral, ""},
       {42, {false, false, false, false, false, false}, Icon::Neutral, ""},
@@ -236,6 +238,9 @@ TEST(TrayAnnouncements, ByPreviousAndNewState) {
   const std::string screenAndMic = "O Gravador Tavu está gravando a tela e o microfone.";
   const std::string off = "Gravação desligada";
   const std::string offBody = "Para voltar a gravar, use Ligar agora no ícone perto do relógio.";
+  const std::string stopped = "Gravação parada";
+  const std::string stoppedBody = "As regras de privacidade do config.json não puderam ser lidas. Corrija o arquivo, ou "
+                                  "abra Configurações… no ícone e clique em Salvar.";
   const std::string pausedBody = "Ele volta a gravar sozinho nessa hora.";
   struct row {
     State previous, next;
@@ -269,6 +274,11 @@ TEST(TrayAnnouncements, ByPreviousAndNewState) {
       {StatePrivate, StateRecording, false, {}},
       {StatePaused, StatePrivate, false, {}},
       {StateRecording, 42, false, {}},
+      // The stop for rules that cannot be read is told, at start too.
+      {StateStarting, StateRulesUnreadable, false, {{stopped, stoppedBody}}},
+      {StateRecording, StateRulesUnreadable, false, {{stopped, stoppedBody}}},
+      {StateRulesUnreadable, StateRulesUnreadable, false, {}},
+      {StateRulesUnreadable, StateRecording, false, {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.previous << " -> " << r.next);
