@@ -234,6 +234,19 @@ Section "${APP}" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The gravador-tavu: links of the pages, which play a recording from a moment
+; ("gravador-tavu:<recording's name>?t=<second>"): for this user only, under
+; HKCU\Software\Classes, Windows starts the program with the link, which it
+; takes as outside input (any page can start such a link).
+!define MOMENT_SCHEME_KEY "Software\Classes\gravador-tavu"
+Section "-Links de momento" SecMomentLinks
+  DeleteRegKey HKCU "${MOMENT_SCHEME_KEY}"  ; the whole key is ours: nothing from before stays in it
+  WriteRegStr HKCU "${MOMENT_SCHEME_KEY}" "" "URL:Momento de uma gravação do ${APP}"
+  WriteRegStr HKCU "${MOMENT_SCHEME_KEY}" "URL Protocol" ""
+  WriteRegStr HKCU "${MOMENT_SCHEME_KEY}\DefaultIcon" "" '"$INSTDIR\${ICON_FILE}",0'
+  WriteRegStr HKCU "${MOMENT_SCHEME_KEY}\shell\open\command" "" '"$INSTDIR\${EXE}" --momento "%1"'
+SectionEnd
+
 ; A copy closed for the update comes back as it was ("--reaberto": no start
 ; notice, the stored on/off state unchanged); a first start shows the start
 ; notice, which asks the person's consent before anything is recorded.
@@ -286,4 +299,8 @@ Section "Uninstall"
   DetailPrint "As gravações, os diários e as configurações continuam no computador:"
   DetailPrint "  $PROFILE\Gravador Tavu (ou a pasta indicada na configuração)"
   DetailPrint "  $LOCALAPPDATA\GravadorTavu"
+SectionEnd
+
+Section "-un.Links de momento"
+  DeleteRegKey HKCU "${MOMENT_SCHEME_KEY}"
 SectionEnd

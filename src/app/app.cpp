@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "tray/notice.h"
 #include "app/erase.h"
+#include "app/open_moment.h"
 #include "app/platform.h"
 #include "report/command.h"
 #include "report/daily.h"
@@ -72,6 +73,7 @@ int App::run(const std::vector<std::string>& args) {
   if (first == "--relatorio") return writeReportOnly(args);
   if (first == "--procurar") return report::runSearchCommand({args.begin() + 2, args.end()}, clock_);
   if (first == "--exportar") return report::runExportCommand({args.begin() + 2, args.end()}, clock_);
+  if (first == "--momento") return openMomentOnly(args);
 
   if (!platform_.acquireSingleInstance()) return 0;
 
@@ -169,6 +171,17 @@ int App::writeReportOnly(const std::vector<std::string>& args) {
   std::unique_ptr<report::EncoderFrames> frames;
   if (launcher_ != nullptr) frames = std::make_unique<report::EncoderFrames>(encoderPath(), *launcher_, clock_);
   return report::runReportCommand(std::vector<std::string>(args.begin() + 2, args.end()), clock_, frames.get());
+}
+
+int App::openMomentOnly(const std::vector<std::string>& args) {
+  // The running program's log, added to and never set aside from here.
+  openLog(joinPath(appDataDir(), "gravador.log"));
+  if (launcher_ == nullptr) {
+    logLine("link recusado: sem como iniciar o codificador");
+    return 1;
+  }
+  return openMoment(std::vector<std::string>(args.begin() + 2, args.end()), platform_, clock_, *launcher_,
+                    encoderPath(), joinPath(appDataDir(), "config.json"));
 }
 
 void App::startTasks(const Settings& settings) {

@@ -68,6 +68,9 @@ class App {
   // "--relatorio [YYYY-MM-DD] [pasta]": the report alone, without the
   // program; the exit status.
   int writeReportOnly(const std::vector<std::string>& args);
+  // "--momento <link>": a moment of a recording copied and opened in the
+  // default player, without the program; the exit status.
+  int openMomentOnly(const std::vector<std::string>& args);
   std::string encoderPath();
 
   Platform& platform_;

@@ -4,12 +4,20 @@
 
 namespace gt {
 
-bool acquireSingleInstanceMutex() {
-  win::ScopedHandle mutex(CreateMutexW(nullptr, FALSE, L"Local\\GravadorTavu"));
+namespace {
+
+// Held by the process until it ends.
+bool acquireMutex(const wchar_t* name) {
+  win::ScopedHandle mutex(CreateMutexW(nullptr, FALSE, name));
   if (!mutex.valid() || GetLastError() == ERROR_ALREADY_EXISTS) return false;
-  // Held by the process until it ends.
   (void)mutex.release();
   return true;
 }
+
+}  // namespace
+
+bool acquireSingleInstanceMutex() { return acquireMutex(L"Local\\GravadorTavu"); }
+
+bool acquireMomentMutex() { return acquireMutex(L"Local\\GravadorTavuMomento"); }
 
 }  // namespace gt

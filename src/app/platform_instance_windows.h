@@ -1,4 +1,4 @@
-// One copy of the program per logon.
+// One copy of the program per logon, and one moment's copy at a time.
 #pragma once
 
 namespace gt {
@@ -7,5 +7,8 @@ namespace gt {
 // (or an earlier call) holds it, or it cannot be made. The handle is kept
 // for the life of the process, and the system releases it at the end.
 bool acquireSingleInstanceMutex();
+
+// The same for "Local\GravadorTavuMomento": one copy of a moment at a time.
+bool acquireMomentMutex();
 
 }  // namespace gt

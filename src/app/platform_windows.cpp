@@ -65,6 +65,8 @@ WindowsPlatform::~WindowsPlatform() = default;
 
 bool WindowsPlatform::acquireSingleInstance() { return acquireSingleInstanceMutex(); }
 
+bool WindowsPlatform::acquireMomentGuard() { return acquireMomentMutex(); }
+
 std::string WindowsPlatform::executableDir() { return win::executableFolder(); }
 
 int WindowsPlatform::monitorCount() { return metric(SM_CMONITORS); }

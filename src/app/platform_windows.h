@@ -35,6 +35,7 @@ class WindowsPlatform final : public Platform {
   ~WindowsPlatform() override;
 
   bool acquireSingleInstance() override;
+  bool acquireMomentGuard() override;
   std::string executableDir() override;
   int monitorCount() override;
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;

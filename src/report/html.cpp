@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/percent.h"
 #include "base/utf.h"
 
 namespace gt::report {
@@ -70,22 +71,6 @@ std::string escape(std::string_view text) {
 
 std::string safe(std::string_view text, size_t maxChars) { return escape(tidy(text, maxChars)); }
 
-std::string relativeLink(std::string_view fileName) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : fileName) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string relativeLink(std::string_view fileName) { return percentEncode(fileName); }
 
 }  // namespace gt::report

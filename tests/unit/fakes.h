@@ -154,6 +154,7 @@ class FakeProbes final : public InputProbes {
 class FakePlatform final : public Platform {
  public:
   bool acquireSingleInstance() override { return instanceFree; }
+  bool acquireMomentGuard() override { return momentFree; }
   std::string executableDir() override { return exeDir; }
   int monitorCount() override { return monitors; }
   MessageBoxAnswer messageBox(const std::string& text, uint32_t buttons) override;
@@ -191,6 +192,7 @@ class FakePlatform final : public Platform {
   size_t waitBoxes(size_t n);
 
   bool instanceFree = true;
+  bool momentFree = true;  // no other copy of a moment is being made
   std::string exeDir = "C:\\Programas\\Gravador";
   int monitors = 1;
   int settingsShown = 0;  // the times the tray asked for the settings window

@@ -42,6 +42,14 @@ TEST(WindowsPlatform, OnlyOneHolderOfTheInstanceMutex) {
   EXPECT_FALSE(p.acquireSingleInstance());
 }
 
+// A moment's copy is guarded apart: it runs beside the running program.
+TEST(WindowsPlatform, OnlyOneHolderOfTheMomentMutexBesideTheInstanceMutex) {
+  WindowsPlatform p;
+  (void)p.acquireSingleInstance();
+  EXPECT_TRUE(p.acquireMomentGuard());
+  EXPECT_FALSE(p.acquireMomentGuard());
+}
+
 TEST(WindowsPlatform, ExecutableDirIsThisProgramsFolder) {
   WindowsPlatform p;
   const std::string dir = p.executableDir();

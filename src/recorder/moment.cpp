@@ -1,0 +1,92 @@
+#include "recorder/moment.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "base/files.h"
+#include "recorder/encoder.h"
+
+namespace gt {
+
+std::string momentsFolder() { return joinPath(tempFolder(), "Gravador Tavu momentos"); }
+
+std::string momentCopyName(const std::string& recording, int64_t second) {
+  std::string stem = recording;
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".mkv") == 0) stem.resize(stem.size() - 4);
+  second = std::max<int64_t>(second, 0);
+  const std::string at = second < 3600 ? fmt::format("{:02}-{:02}", second / 60, second % 60)
+                                       : fmt::format("{}-{:02}-{:02}", second / 3600, second / 60 % 60, second % 60);
+  return stem + " aos " + at + ".mp4";
+}
+
+Error copyMoment(ProcessLauncher& launcher, Clock& clock, const std::string& ffmpeg, const std::string& file,
+                 int64_t second, const std::string& copy, Duration limit) {
+  const std::string part = copy + kMomentPartSuffix;
+  (void)removeFile(part);  // left by a copy that was ended
+
+  auto tail = std::make_shared<tailBuffer>(2000);
+  ProcessIO io;
+  io.inJob = true;  // a copy that hangs goes with the program
+  io.onOutput = [tail](std::string_view bytes) { tail->Write(bytes); };
+  std::mutex mu;
+  std::condition_variable cv;
+  bool exited = false;
+  int status = 0;
+  io.onExit = [&](int s) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      exited = true;
+      status = s;
+    }
+    cv.notify_all();
+  };
+  // -ss before the input seeks to the keyframe at or before the second; with
+  // a stream copy the packets before the second keep times before zero, and
+  // the MP4 muxer writes an edit list that starts the showing at zero. The
+  // formats are named, and only files may be read: the name does not tell
+  // the copy's format, and a file that only looks like a recording (a
+  // playlist named .mkv) must not make the encoder read other files. The
+  // encoder of 2018 that is shipped takes the Opus sound into MP4 only as an
+  // experimental feature; later ones take it either way.
+  const Command command = hideWindow(Command{ffmpeg,
+                                             {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-ss",
+                                              std::to_string(second), "-f", "matroska", "-protocol_whitelist", "file",
+                                              "-i", file, "-map", "0", "-c", "copy", "-strict", "experimental", "-f", "mp4",
+                                              part},
+                                             false});
+  std::unique_ptr<ChildProcess> child;
+  if (Error e = launcher.start(command, io, child)) return e;
+  bool inTime = false;
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    inTime = clock.waitFor(lock, cv, limit, [&] { return exited; });
+  }
+  if (!inTime) child->kill();
+  child->wait();  // the exit callback has run by then
+
+  Error failure;
+  if (!inTime) {
+    failure = Error("o codificador passou de " + formatDuration(limit.count()) + " e foi parado");
+  } else if (status != 0) {
+    failure = Error("exit status " + std::to_string(static_cast<uint32_t>(status)) + ": " + tail->String());
+  } else if (fileSize(part).value_or(0) == 0) {
+    failure = Error("a cópia saiu vazia");
+  }
+  if (!failure) failure = renameReplace(part, copy);
+  if (failure) (void)removeFile(part);
+  return failure;
+}
+
+size_t removeOldMoments(const std::string& folder, const Time& now) {
+  size_t removed = 0;
+  const int64_t keep = std::chrono::duration_cast<std::chrono::nanoseconds>(kMomentKeep).count();
+  for (const FileEntry& f : listFiles(folder, [](const std::string&) { return true; })) {
+    if (diffNanos(now, f.modified) >= keep && !removeFile(f.path)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace gt
