@@ -7,7 +7,7 @@
 #include "app/platform.h"
 #include "base/files.h"
 #include "base/log.h"
-#include "recorder/cut.h"
+#include "base/recording_name.h"
 #include "recorder/moment.h"
 #include "recorder/moment_link.h"
 #include "report/command.h"
@@ -51,8 +51,8 @@ int openMoment(const std::vector<std::string>& args, Platform& platform, Clock& 
   const auto file = std::find_if(files.begin(), files.end(), [&](const FileEntry& f) { return f.name == link.recording; });
   if (file == files.end()) return refuse(fmt::format("a gravação {} não está em {}", quoted(link.recording), folder));
   // The recording runs from the second in its name to its last write.
-  const std::optional<Time> named = recordingNamedAt(file->name);
-  const int64_t length = named ? (diffNanos(file->modified, *named) + 999999999) / 1000000000 : 0;
+  const std::optional<RecordingName> named = parseRecordingName(file->name);
+  const int64_t length = named ? (diffNanos(file->modified, named->start()) + 999999999) / 1000000000 : 0;
   if (link.second > std::max<int64_t>(length, 0)) {
     return refuse(fmt::format("o segundo {} passa do fim da gravação {} ({} s)", link.second, quoted(file->name),
                               std::max<int64_t>(length, 0)));

@@ -69,8 +69,6 @@ bool isRecordingName(const std::string& name) { return parseRecordingName(name).
 
 std::vector<FileEntry> listRecordings(const std::string& folder) { return listFiles(folder, isRecordingName); }
 
-std::vector<FileEntry> listRecordings(const std::string& folder) { return listFiles(folder, isRecordingName); }
-
 std::string parentPath(const std::string& path) {
   size_t end = path.size();
   while (end > 0 && !isSeparator(path[end - 1])) --end;

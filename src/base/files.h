@@ -89,9 +89,6 @@ bool isRecordingName(const std::string& name);
 std::vector<FileEntry> listFiles(const std::string& folder, const std::function<bool(const std::string&)>& named);
 // The recordings in the folder: listFiles of isRecordingName.
 std::vector<FileEntry> listRecordings(const std::string& folder);
-// The plain files directly in the folder whose (long) names `named` takes,
-// with the same rules as listRecordings.
-std::vector<FileEntry> listFiles(const std::string& folder, const std::function<bool(const std::string&)>& named);
 
 // The newest modification time among the folder's recordings, or the zero
 // time when there is none.

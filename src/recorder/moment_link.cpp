@@ -2,11 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "base/days.h"
 #include "base/env.h"
 #include "base/percent.h"
+#include "base/recording_name.h"
 #include "base/utf.h"
-#include "recorder/cut.h"
 
 namespace gt {
 
@@ -35,16 +34,12 @@ std::string notARecording(const std::string& name) {
     if (c == '/' || c == '\\') return "nome com pasta";
     if (c == ':') return "nome com dois-pontos";
   }
-  // "<user> YYYY-MM-DD HH-MM-SS.mkv"
-  constexpr size_t kTail = 24;  // " YYYY-MM-DD HH-MM-SS.mkv"
-  if (name.size() <= kTail || name.compare(name.size() - 4, 4, ".mkv") != 0) return "não é o nome de uma gravação";
-  const std::string user = name.substr(0, name.size() - kTail);
-  if (name[user.size()] != ' ' || !isDay(name.substr(user.size() + 1, 10)) || !recordingNamedAt(name)) {
-    return "não é o nome de uma gravação";
-  }
+  // "<user> YYYY-MM-DD HH-MM-SS.mkv", with ".mkv" as the program writes it.
+  const std::optional<RecordingName> parts = parseRecordingName(name);
+  if (!parts || name.compare(name.size() - 4, 4, ".mkv") != 0) return "não é o nome de uma gravação";
   // The program names files after the user name it cleaned (sanitize):
   // nothing that cleaning would drop can be in one of its names.
-  if (sanitize(user) != user) return "não é o nome de uma gravação";
+  if (sanitize(parts->user) != parts->user) return "não é o nome de uma gravação";
   return "";
 }
 
