@@ -30,6 +30,8 @@ struct DaySummary {
   std::array<int64_t, kCategories> minutes{};
   size_t recordings = 0;
   int64_t recordedSeconds = 0;  // the recordings' spans
+  std::string firstRecording;    // the day's first recording's file name, if any
+  int firstRecordingStart = 0;   // its second of the day
   // The programs by time in front while recording, the longest first.
   static constexpr size_t kPrograms = 12;
   std::vector<ProgramTime> programs;

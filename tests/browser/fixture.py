@@ -6,8 +6,10 @@ ffmpeg. Some window titles are hostile on purpose."""
 import datetime
 import os
 import random
+import re
 import subprocess
 import time
+import urllib.parse
 
 USER = "José Tavu"
 DAY = "2026-03-03"
@@ -95,6 +97,22 @@ RECORDINGS = [("08-55-02", "09:40:00", "testsrc2"), ("09-40-00", "10:30:00", "sm
               ("10-45-01", "11:20:00", "testsrc"), ("11-32-00", "12:05:00", "rgbtestsrc")]
 
 
+MOMENT = re.compile(r"gravador-tavu:((?:[A-Za-z0-9._~-]|%[0-9A-F]{2})+)\?t=(0|[1-9][0-9]*)")
+
+
+def moment(href):
+    """(recording's file name, second) of a well-formed moment link as the
+    pages write it (the name's every other byte as %XX in capitals), or None."""
+    m = MOMENT.fullmatch(href or "")
+    return (urllib.parse.unquote(m[1], errors="strict"), int(m[2])) if m else None
+
+
+def recording_start(name):
+    """Second of the day in a recording's name."""
+    h, m, s = (int(p) for p in name[-12:-4].split("-"))
+    return h * 3600 + m * 60 + s
+
+
 def make_video(path, source):
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                     f"{source}=size=1280x720:rate=2", "-t", "2", "-c:v", "libx264", "-preset", "ultrafast",
@@ -133,6 +151,7 @@ def write(folder, bad_lines=True):
     os.utime(os.path.join(folder, broken), (when, when))
     return {
         "names": names + [broken],
+        "ends": dict({n: clock(e) for n, (_, e, _) in zip(names, RECORDINGS)}, **{broken: clock("12:05:00")}),
         "left": sum(1 for c in clicks if "\tclique\t" in c),
         "right": sum(1 for c in clicks if "\tclique direito\t" in c),
         "typing": sum(1 for c in clicks if "\tdigitou\t" in c),

@@ -57,7 +57,13 @@ class Document(html.parser.HTMLParser):
             self._mark += data
 
     def links(self):
-        return [urllib.parse.unquote(a["href"]) for t, a in self.tags if t == "a" and "href" in a]
+        """The files linked, without the moments."""
+        return [urllib.parse.unquote(a["href"]) for t, a in self.tags
+                if t == "a" and "href" in a and not a["href"].startswith("gravador-tavu:")]
+
+    def moments(self):
+        """The hrefs of the moment links."""
+        return [a["href"] for t, a in self.tags if t == "a" and a.get("href", "").startswith("gravador-tavu:")]
 
 
 class DaysInBrowser(unittest.TestCase):
@@ -102,9 +108,14 @@ class DaysInBrowser(unittest.TestCase):
                       "Content-Security-Policy"]
             self.assertEqual(policy, [POLICY], key)
             self.assertEqual([a.get("lang") for t, a in doc.tags if t == "html"], ["pt-BR"], key)
-            # Every link leads to a file beside the page.
+            # Every link leads to a file beside the page, or to a moment of a
+            # recording beside it.
             for link in doc.links():
                 self.assertTrue(os.path.isfile(os.path.join(self.folder, link)), (key, link))
+            for href in doc.moments():
+                parsed = fixture.moment(href)
+                self.assertIsNotNone(parsed, (key, href))
+                self.assertTrue(os.path.isfile(os.path.join(self.folder, parsed[0])), (key, href))
 
     def test_the_index_has_a_row_per_day_grouped_by_week(self):
         doc = self.pages["index"]
@@ -133,6 +144,13 @@ class DaysInBrowser(unittest.TestCase):
         self.assertEqual(" ".join(excel.split()), "EXCEL 40 min 1 h 06 min — — — — — 1 h 46 min")
         self.assertIn("gravando 242 min", doc.plain)
         self.assertIn("Semana 10 de 2026", doc.plain)
+        # The days with recordings play their first one from its start.
+        first = {a["data-dia"]: t for c, a, t in doc.rows if c == "dia"}
+        self.assertIn("primeira gravação às 08:55", first["2026-03-03"])
+        self.assertIn("primeira gravação às 15:00", first["2026-03-05"])
+        self.assertNotIn("primeira gravação", first["2026-03-02"])
+        self.assertEqual(sorted(fixture.moment(h) for h in doc.moments()),
+                         [(f"{fixture.USER} 2026-03-03 08-55-02.mkv", 0), (f"{fixture.USER} 2026-03-05 15-00-00.mkv", 0)])
 
     def test_the_results_newest_first_with_the_match_and_the_recording(self):
         doc = self.pages["search"]
@@ -145,6 +163,9 @@ class DaysInBrowser(unittest.TestCase):
         self.assertIn("sem gravação deste horário", hits[2][1])
         self.assertIn("4 resultados, em 3 dias lidos", doc.plain)
         self.assertIn(f"{fixture.USER} 2026-03-03 10-45-01.mkv", doc.links())
+        # Each hit with a recording plays it from the hit's moment.
+        self.assertEqual([fixture.moment(h) for h in doc.moments()],
+                         [(f"{fixture.USER} 2026-03-03 10-45-01.mkv", 0), (f"{fixture.USER} 2026-03-03 09-40-00.mkv", 70)])
 
     def test_the_screenshots_were_taken(self):
         for key in self.pages:

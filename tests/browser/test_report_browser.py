@@ -123,17 +123,46 @@ class ReportInBrowser(unittest.TestCase):
                       text)
 
     def test_recordings_are_linked_beside_the_page_with_their_first_frames(self):
-        links = [urllib.parse.unquote(a["href"]) for t, a in self.doc.tags if t == "a" and "href" in a]
-        # Each recording twice: its span under the timeline and its picture.
-        self.assertEqual(sorted(links), sorted(self.made["names"] * 2))
-        for link in links:
+        hrefs = [a["href"] for t, a in self.doc.tags if t == "a" and "href" in a]
+        files = [urllib.parse.unquote(h) for h in hrefs if not h.startswith("gravador-tavu:")]
+        # Each recording's file twice: its span under the timeline and its
+        # picture's caption.
+        self.assertEqual(sorted(files), sorted(self.made["names"] * 2))
+        for link in files:
             self.assertTrue(os.path.isfile(os.path.join(self.folder, link)), link)
+        # Each picture (or the box in its place) plays its recording from the
+        # start.
+        pictures = [fixture.moment(a["href"]) for (t, a), (inner, _) in zip(self.doc.tags, self.doc.tags[1:])
+                    if t == "a" and inner in ("img", "div")]
+        self.assertEqual(sorted(pictures), sorted((name, 0) for name in self.made["names"]))
         pictures = [a["src"] for t, a in self.doc.tags if t == "img"]
         self.assertEqual(len(pictures), 4)
         self.assertTrue(all(p.startswith("data:image/jpeg;base64,/9j/") for p in pictures))
         self.assertIn("Não foi possível ler esta gravação", "".join(self.doc.text))
         self.assertTrue(any(t == "image" and a.get("href", "").startswith("data:image/jpeg;base64,")
                             for t, a in self.doc.tags))
+
+    def test_each_stretch_of_a_window_plays_its_recording_from_there(self):
+        # A stretch's link is the <a> around its rectangle.
+        stretches = [a["href"] for (t, a), (inner, _) in zip(self.doc.tags, self.doc.tags[1:])
+                     if t == "a" and inner == "rect" and a.get("href", "").startswith("gravador-tavu:")]
+        self.assertTrue(stretches, "no stretch links")
+        recorded = {name: (fixture.recording_start(name), end) for name, end in self.made["ends"].items()}
+        for href in stretches:
+            parsed = fixture.moment(href)
+            self.assertIsNotNone(parsed, href)
+            name, second = parsed
+            self.assertIn(name, recorded, href)
+            self.assertTrue(os.path.isfile(os.path.join(self.folder, name)))
+            start, end = recorded[name]
+            self.assertLessEqual(second, end - start, href)
+        # EXCEL came at 09:41:10, 1 min 10 s into the recording of 09:40:00:
+        # the link is to that second, whatever piece of the drawing holds it.
+        self.assertIn(f"gravador-tavu:{urllib.parse.quote(fixture.USER + ' ' + fixture.DAY + ' 09-40-00.mkv', safe='')}"
+                      "?t=70", stretches)
+        # Its rectangle says so.
+        text = " ".join(" ".join(self.doc.text).split())
+        self.assertRegex(text, r"EXCEL — orçamento 2026\.xlsx - Excel, 09:41:1\d–10:12:4\d: ver a gravação deste momento")
 
     def test_the_screenshot_was_taken(self):
         # Looked at by a person; here only that the browser drew a whole page.

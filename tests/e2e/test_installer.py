@@ -27,6 +27,7 @@ SETUP = os.path.join(BUILD, "installer", "GravadorTavu-1.5.0-setup.exe")
 USER = "José Tavu Gonçalves"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GravadorTavu"
+MOMENT_KEY = r"HKCU\Software\Classes\gravador-tavu"
 QUIET = {"avisar_ao_abrir": False, "quadros_por_segundo": 2}
 ON = '{\n  "ligado": true\n}'
 
@@ -94,7 +95,8 @@ class User:
 
 
 def registry(key):
-    """The values of a registry key as {name: value}, or None without the key."""
+    """The values of a registry key as {name: value} (its default value as
+    ""), not those of its subkeys, or None without the key."""
     out = os.path.join(work, "export.reg")
     if os.path.exists(out):
         os.remove(out)
@@ -103,11 +105,15 @@ def registry(key):
     with open(out, "rb") as f:
         text = f.read().decode("utf-16")
     values = {}
+    sections = 0
     for line in text.splitlines():
-        m = re.match(r'^"((?:[^"\\]|\\.)*)"=(?:"((?:[^"\\]|\\.)*)"|dword:([0-9a-f]{8}))$', line)
-        if m:
+        if line.startswith("["):
+            sections += 1  # the key itself comes first, its subkeys after it
+            continue
+        m = re.match(r'^(?:@|"((?:[^"\\]|\\.)*)")=(?:"((?:[^"\\]|\\.)*)"|dword:([0-9a-f]{8}))$', line)
+        if m and sections == 1:
             unescape = lambda s: re.sub(r"\\(.)", r"\1", s)
-            values[unescape(m[1])] = unescape(m[2]) if m[2] is not None else int(m[3], 16)
+            values[unescape(m[1] or "")] = unescape(m[2]) if m[2] is not None else int(m[3], 16)
     return values
 
 
@@ -183,6 +189,7 @@ class InstallerTest(unittest.TestCase):
             wait_for(lambda: not processes(name.lower()), 30, what=f"no {name} left")
         wine("reg", "delete", RUN_KEY, "/v", "Gravador Tavu", "/f")
         wine("reg", "delete", UNINSTALL_KEY, "/f")
+        wine("reg", "delete", MOMENT_KEY, "/f")
         for path in (self.user.shortcut,):
             if os.path.exists(path):
                 os.remove(path)
@@ -250,11 +257,19 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(entry["InstallLocation"], self.user.windows_programs)
         self.assertEqual(entry["UninstallString"], f'"{self.user.windows_programs}\\desinstalar.exe"')
         self.assertEqual(entry["QuietUninstallString"], f'"{self.user.windows_programs}\\desinstalar.exe" /S')
+        # The pages' gravador-tavu: links start the program with the link,
+        # for this user only.
+        scheme = registry(MOMENT_KEY)
+        self.assertEqual(scheme.get("URL Protocol"), "")
+        self.assertTrue(scheme.get("", "").startswith("URL:"), scheme)
+        self.assertEqual(registry(MOMENT_KEY + r"\shell\open\command"), {"": f'"{program}" --momento "%1"'})
+        self.assertIsNone(registry(r"HKLM\Software\Classes\gravador-tavu"))
 
     def assert_removed(self):
         self.assertFalse(os.path.exists(self.user.programs))
         self.assertNotIn("Gravador Tavu", registry(RUN_KEY) or {})
         self.assertIsNone(registry(UNINSTALL_KEY))
+        self.assertIsNone(registry(MOMENT_KEY))
         self.assertFalse(os.path.exists(self.user.shortcut))
 
     def running_installed(self):

@@ -199,11 +199,14 @@ TEST(ReportPage, HostileTitlesCannotRunAnything) {
   EXPECT_EQ(std::regex_search(lower, std::regex("<[^>]*\\son[a-z]+=")), false);
   EXPECT_EQ(p.find("\u202E"), std::string::npos);
   EXPECT_EQ(p.find(std::string(200, 'W')), std::string::npos);
-  // Every link is to a file beside the page.
+  // Every link is to a file beside the page, or to a moment of one.
   const std::regex href("href=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(p.begin(), p.end(), href); it != std::sregex_iterator(); ++it) {
-    EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("[A-Za-z0-9%._~-]+\\.mkv"))) << (*it)[1];
+  const std::regex fileOrMoment("[A-Za-z0-9%._~-]+\\.mkv|gravador-tavu:[A-Za-z0-9%._~-]+\\.mkv\\?t=[0-9]+");
+  int links = 0;
+  for (auto it = std::sregex_iterator(p.begin(), p.end(), href); it != std::sregex_iterator(); ++it, ++links) {
+    EXPECT_TRUE(std::regex_match((*it)[1].str(), fileOrMoment)) << (*it)[1];
   }
+  EXPECT_GT(links, 0);
   // The page says what it allows.
   EXPECT_NE(p.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
                    "'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'\">"),
@@ -238,8 +241,40 @@ TEST(ReportPage, TheTimelineSpansTheHoursWithDataAndLinksTheRecordings) {
   EXPECT_EQ(p.find(">13h</text>"), std::string::npos);
   EXPECT_NE(p.find("<a href=\"Jos%C3%A9%20Tavu%202026-03-03%2009-15-00.mkv\"><rect"), std::string::npos);
   EXPECT_NE(p.find("Gravação das 09:15:00 às 10:15:00 (5,0 MB)"), std::string::npos);
-  EXPECT_NE(p.find("<title>notepad — A, 09:15:00–11:20:00</title>"), std::string::npos);
+  EXPECT_NE(p.find("<title>notepad — A, 09:15:00–11:20:00: ver a gravação deste momento</title>"),
+            std::string::npos);
   EXPECT_NE(page("").find("Nada foi registrado neste dia."), std::string::npos);
+}
+
+// Each stretch of a window plays the recording from its start, in the
+// recording that holds it (or from the start of the first one begun within
+// it); a stretch no recording reaches has no link. Each picture plays its
+// recording from the start, and its caption links the file.
+TEST(ReportPage, StretchesAndPicturesLinkTheirMoment) {
+  const std::string activity = withHeartbeats({{9 * 3600 + 600, "notepad\tA"},
+                                               {9 * 3600 + 2712, "chrome\tB"},
+                                               {10 * 3600 + 1800, "calc\tC"},
+                                               {10 * 3600 + 2400, "(app fechado)"}});
+  const std::string first = "José 2026-03-03 09-15-00.mkv", second = "José 2026-03-03 10-00-00.mkv";
+  const std::string p = page(activity, "", "",
+                             {recording(first, 9 * 3600 + 900, 10 * 3600, 5 << 20),
+                              recording(second, 10 * 3600, 10 * 3600 + 900, 5 << 20)});
+  auto stretch = [&](const std::string& title) {
+    const size_t at = p.find("<title>" + title);
+    if (at == std::string::npos) return std::string("<none>");
+    const size_t a = p.rfind("<a ", at), close = p.rfind("</a>", at), rect = p.rfind("<rect", at);
+    if (a == std::string::npos || (close != std::string::npos && close > a) || rect < a) return std::string("");
+    const size_t h = p.find("href=\"", a) + 6;
+    return p.substr(h, p.find('"', h) - h);
+  };
+  // Begun before the first recording: from its start.
+  EXPECT_EQ(stretch("notepad — A, 09:10:00"), "gravador-tavu:Jos%C3%A9%202026-03-03%2009-15-00.mkv?t=0");
+  EXPECT_EQ(stretch("chrome — B, 09:45:12"), "gravador-tavu:Jos%C3%A9%202026-03-03%2009-15-00.mkv?t=1812");
+  EXPECT_EQ(stretch("calc — C, 10:30:00"), "");  // after the last recording's end
+  EXPECT_NE(p.find("<figure><a class=\"momento\" href=\"gravador-tavu:Jos%C3%A9%202026-03-03%2010-00-00.mkv?t=0\">"),
+            std::string::npos);
+  EXPECT_NE(p.find("10:00:00 · 5,0 MB · <a href=\"Jos%C3%A9%202026-03-03%2010-00-00.mkv\">arquivo</a></figcaption>"),
+            std::string::npos);
 }
 
 TEST(ReportPage, APageOfABusyDayStaysSmall) {

@@ -196,7 +196,8 @@ TEST_F(AcrossDays, TheResultsPageMarksTheMatchAndEscapesTheRest) {
   EXPECT_NE(page.find("<mark>CONTRATO</mark>S.exe"), std::string::npos);
   EXPECT_NE(page.find("<bdi><mark>Contrato</mark> X - Google Docs</bdi>"), std::string::npos);
   EXPECT_NE(page.find("href=\"Z%C3%A9%202026-03-03%2007-59-00.mkv\">gravação das 07:59:00</a>, "
-                      "<span class=\"posicao\">aos 01:00 do arquivo</span>"),
+                      "<a class=\"posicao momento\" href=\"gravador-tavu:Z%C3%A9%202026-03-03%2007-59-00.mkv?t=60\" "
+                      "title=\"Ver a gravação a partir deste momento\">aos 01:00 do arquivo</a>"),
             std::string::npos);
   EXPECT_NE(page.find("href=\"Z%C3%A9%202026-03-02%20relat%C3%B3rio.html\">02/03/2026</a><small>segunda-feira"),
             std::string::npos);

@@ -179,6 +179,11 @@ TEST_F(DayPages, TheWeekPageSideBySide) {
   EXPECT_NE(page.find("data-programa=\"chrome\""), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
+  // The day with a recording plays it from its start; the others link none.
+  EXPECT_NE(page.find("<a class=\"momento\" href=\"gravador-tavu:Z%C3%A9%202026-01-01%2010-00-00.mkv?t=0\">primeira "
+                      "gravação às 10:00</a>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("gravador-tavu:", page.find("gravador-tavu:") + 1), std::string::npos);
   EXPECT_TRUE(fileExists(file("Zé 2026-01-01 relatório.html")));
   EXPECT_FALSE(fileExists(file("Zé 2026-01-02 relatório.html")));
 }
