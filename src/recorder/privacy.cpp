@@ -179,14 +179,14 @@ bool PrivacyWatch::matches(std::string_view program, std::string_view title) {
 std::optional<Moment> PrivacyWatch::cutPointFor(Duration start, Duration end) {
   std::lock_guard<std::mutex> lock(mu_);
   for (const PrivatePeriod& p : periods_) {
-    if (p.from.mono <= end && (!p.until || *p.until >= start)) return p.from;
+    if (p.from.mono <= end && (!p.until || *p.until > start)) return p.from;
   }
   return std::nullopt;
 }
 
-void PrivacyWatch::forgetEndedBefore(Duration t) {
+void PrivacyWatch::forgetEndedBy(Duration t) {
   std::lock_guard<std::mutex> lock(mu_);
-  std::erase_if(periods_, [t](const PrivatePeriod& p) { return p.until && *p.until < t; });
+  std::erase_if(periods_, [t](const PrivatePeriod& p) { return p.until && *p.until <= t; });
 }
 
 }  // namespace gt

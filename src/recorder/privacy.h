@@ -133,13 +133,13 @@ class PrivacyWatch final : private WindowMatch {
   bool visible() const { return visible_.load(); }
   // The earliest moment from which what was recorded between start and end
   // (monotonic) may hold a private window: the cut point of the first period
-  // that began by end and had not ended before start; nullopt when none did.
+  // that began by end and had not ended by start; nullopt when none did.
   // A period stays until forgotten, whatever span asked for it, so that it
   // reaches every file written after its cut point.
   std::optional<Moment> cutPointFor(Duration start, Duration end);
-  // Forgets the periods that ended before t: nothing recorded from t on can
-  // hold their window.
-  void forgetEndedBefore(Duration t);
+  // Forgets the periods that ended by t: nothing recorded after t can hold
+  // their window.
+  void forgetEndedBy(Duration t);
 
  private:
   bool worthALook(std::string_view program) override;

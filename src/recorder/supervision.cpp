@@ -70,7 +70,7 @@ void Recorder::Run(EncoderRunner& encoder) {
     signals_.takeNudge();  // this pass looks at fresh state anyway
     // The run before has been settled: a private period that has ended by
     // now can reach no file still to be written.
-    privacy_.forgetEndedBefore(clock_.monotonic());
+    privacy_.forgetEndedBy(clock_.monotonic());
     const snapshot s = takeSnapshot();
 
     if (!s.on) {

@@ -69,9 +69,16 @@ class PrivateWindow(ProgramTest):
         return [int(line.split()[1]) / 1000 for line in (read(self.record, "") or "").splitlines()
                 if line.startswith(word + " ")]
 
-    def show(self, how, seconds):
-        return subprocess.Popen(["wine", TOOL, windows_path(self.record), TITLE, how, str(seconds)],
+    def show(self, how, seconds, title=TITLE):
+        return subprocess.Popen(["wine", TOOL, windows_path(self.record), title, how, str(seconds)],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def assert_no_frame_shows_the_window(self):
+        for path in self.recordings():
+            decoded = frames(path)
+            self.assertTrue(decoded, f"{path}: no frames")
+            for k, frame in enumerate(decoded):
+                self.assertLess(magenta(frame), 20, f"{os.path.basename(path)}: frame {k} shows the window")
 
     def test_a_private_window_stops_the_recording_and_is_cut_out(self):
         self.write_state("config.json", json.dumps({"avisar_ao_abrir": False, "quadros_por_segundo": 2,
@@ -135,11 +142,7 @@ class PrivateWindow(ProgramTest):
 
         self.app.close_request()
         self.app.wait(timeout=60)
-        for path in self.recordings():
-            decoded = frames(path)
-            self.assertTrue(decoded, f"{path}: no frames")
-            for k, frame in enumerate(decoded):
-                self.assertLess(magenta(frame), 20, f"{os.path.basename(path)}: frame {k} shows the window")
+        self.assert_no_frame_shows_the_window()
         # The day's report, made at the close, shows the span in its state
         # band.
         report = read(os.path.join(self.app.recordings, f"{self.app.user} {datetime.date.today()} relatório.html"), "")
@@ -151,6 +154,35 @@ class PrivateWindow(ProgramTest):
                 self.assertNotIn("Cofre", text, path)
                 self.assertNotIn("Extrato", text, path)
         self.assertEqual(self.app.journal("cliques e teclado.txt").count("Cofre"), 0)
+
+    def test_a_long_title_that_ends_in_a_rule_is_private(self):
+        # 600 characters, the rule's text last: where browsers put their
+        # private mark, beyond what a short read of the title reaches.
+        mark = " Cofre do Zé"
+        title = ("Extrato de dezembro — " * 30)[:600 - len(mark)] + mark
+        self.assertEqual(len(title), 600)
+        self.write_state("config.json", json.dumps({"avisar_ao_abrir": False, "quadros_por_segundo": 2,
+                                                    "titulos_privados": [RULE]}))
+        self.app.start()
+        self.app.wait_log('gravando (microfone: "")', timeout=120)
+        wait_for(self.recordings, timeout=120, what="a recording")
+        time.sleep(4)
+        window = self.show("shown", 6, title)
+        wait_for(lambda: self.moments("mostrada"), 60, step=0.05, what="the window shown")
+        self.assertGreater(screen_magenta(), 1000, "the window is on the screen")
+        self.app.wait_log("janela privada na tela", timeout=30)
+        wait_for(lambda: encoders() == 0, timeout=30, step=0.02, what="the encoder to stop")
+        self.app.wait_log_prefix("janela privada: a gravação é cortada", timeout=60)
+        wait_for(lambda: any(m.startswith(("cortada ", "apagada ")) for m in self.app.log_messages()), 60,
+                 what="the file cut")
+        self.assertEqual(window.wait(timeout=60), 0)
+        self.app.wait_log("nenhuma janela privada na tela", timeout=30)
+        wait_for(lambda: encoders() == 1, 30, step=0.02, what="the encoder again")
+        time.sleep(3)
+        self.app.close_request()
+        self.app.wait(timeout=60)
+        self.assert_no_frame_shows_the_window()
+        self.assertNotIn("Cofre", read(self.app.file("gravador.log"), ""))
 
 
 if __name__ == "__main__":

@@ -144,12 +144,12 @@ TEST_F(Watch, AWindowSeenByAnEventIsCutFromTheLookBeforeTheEvent) {
   clock.advance(milliseconds(1000));
   EXPECT_TRUE(watch.check(r));  // clear again at 10:00:02.45
   EXPECT_TRUE(watch.cutPointFor(shownAt, clock.monotonic()));
-  EXPECT_FALSE(watch.cutPointFor(clock.monotonic() + milliseconds(1), clock.monotonic() + seconds(9)));
-  EXPECT_TRUE(watch.cutPointFor(clock.monotonic(), clock.monotonic() + seconds(9)));
-  // Forgotten once it ended before a moment: it then reaches nothing.
-  watch.forgetEndedBefore(clock.monotonic());
+  EXPECT_TRUE(watch.cutPointFor(clock.monotonic() - milliseconds(1), clock.monotonic() + seconds(9)));
+  EXPECT_FALSE(watch.cutPointFor(clock.monotonic(), clock.monotonic() + seconds(9)));
+  // Forgotten once it has ended: it then reaches nothing.
+  watch.forgetEndedBy(clock.monotonic() - milliseconds(1));
   EXPECT_TRUE(watch.cutPointFor(Duration::zero(), shownAt));
-  watch.forgetEndedBefore(clock.monotonic() + milliseconds(1));
+  watch.forgetEndedBy(clock.monotonic());
   EXPECT_FALSE(watch.cutPointFor(Duration::zero(), shownAt));
 }
 
@@ -174,7 +174,7 @@ TEST_F(Watch, AWindowSeenOnlyByAPassIsCutFromThePassBefore) {
   windows.set({window("x.exe", "Meu segredo")});
   clock.advance(seconds(1));
   EXPECT_TRUE(watch.check(r));  // 10:00:04
-  EXPECT_EQ(formatClockTenths(watch.cutPointFor(clear + milliseconds(1), clock.monotonic())->wall), "10:00:03.0");
+  EXPECT_EQ(formatClockTenths(watch.cutPointFor(clear, clock.monotonic())->wall), "10:00:03.0");
   // Both periods stay until what was recorded has been cut: a span across
   // both is cut from the earlier one.
   EXPECT_EQ(formatClockTenths(watch.cutPointFor(Duration::zero(), clock.monotonic())->wall), "10:00:01.0");

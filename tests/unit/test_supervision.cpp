@@ -823,6 +823,17 @@ TEST_F(Loop, APrivateWindowAtStartStartsNoEncoderUntilItGoes) {
   EXPECT_LE(diffNanos(got().back().status.Since, gone), 200000000) << "back at the next look";
   EXPECT_TRUE(encoder.cuts.empty()) << "nothing was recorded";
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"janela privada na tela", "nenhuma janela privada na tela"}));
+  // The period that ended as the run began is no part of it: a window later
+  // in the run cuts the file from its own cut point.
+  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");  // begun at 14:00:00.8
+  test::writeAll(file, "video");
+  clock.advance(seconds(10));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());
+  ASSERT_TRUE(eventually([&] { return !encoder.cuts.empty(); }));
+  EXPECT_EQ(encoder.cuts[0].file, file);
+  EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(9300));
 }
 
 TEST_F(Loop, APrivateWindowStopsTheRunAndItsFileIsCutToTheLastLookWithoutIt) {
