@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation
   xvfb xdotool x11-utils imagemagick ffmpeg nsis pulseaudio chromium
   clang libclang-rt-14-dev
+  tesseract-ocr tesseract-ocr-por  # the notices' end-to-end test reads them off the screen
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,6 @@
 #include "app/platform_message_box_windows.h"
 #include "base/win/executable.h"
 #include "journals/probes_windows.h"
-#include "tray/toast_windows.h"
 
 namespace gt {
 
@@ -137,7 +136,7 @@ TrayHost& WindowsPlatform::tray() { return tray_; }
 void WindowsPlatform::showSettings(const SettingsSource& source) { settings_.show(source); }
 
 void WindowsPlatform::showNotification(const std::string& title, const std::string& body) {
-  toasts_.raise(title, body);
+  tray_.showNotice(title, body);
 }
 
 void WindowsPlatform::onSessionChange(std::function<void(SessionChange)> handler) { onSession_ = std::move(handler); }

@@ -12,7 +12,6 @@
 #include "app/platform_console_windows.h"
 #include "app/platform_session_windows.h"
 #include "app/termination.h"
-#include "tray/toast_windows.h"
 #include "tray/settings_window_windows.h"
 #include "tray/tray_windows.h"
 #include "base/win/win.h"
@@ -72,7 +71,6 @@ class WindowsPlatform final : public Platform {
   void lowerTerminationLimit(Duration limit);
 
   Clock& clock_;
-  ToastTasks toasts_{clock_};  // ended with the platform, while the log still stands
   std::atomic<Duration> terminationLimit_{Duration::max()};
   HWND window_ = nullptr;
   WindowsTray tray_;

@@ -6,7 +6,7 @@
 namespace gt {
 
 // RFC 4648 base64, standard alphabet, with padding and no line breaks: the
-// toast script's encoded command, the report's data: URIs.
+// report's data: URIs.
 std::string base64(std::string_view bytes);
 
 }  // namespace gt

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/log.h"
 #include "tray/icons.h"
 
 namespace gt {
@@ -14,7 +15,11 @@ namespace {
 constexpr UINT kIconMessage = WM_APP + 10;   // the shell's mouse messages for our icon
 constexpr UINT kRefreshMessage = WM_APP + 11;  // the icon or the tooltip changed
 constexpr UINT kQuitMessage = WM_APP + 12;
+constexpr UINT kNoticeMessage = WM_APP + 13;  // a notice waits to be shown
 constexpr UINT kIconId = 1;
+// The timer that tries the icon again; the window's other timers have
+// small numbers of their own.
+constexpr UINT_PTR kIconRetryTimer = 0x4754;
 
 uint32_t readLE(std::string_view bytes, size_t at, size_t width) {
   uint32_t v = 0;
@@ -30,6 +35,16 @@ std::wstring menuText(const std::string& title) {
     if (c == L'&') out += L'&';
   }
   return out;
+}
+
+// Copies text into a fixed field of the shell's record, cut to fit with its
+// terminating zero and never inside a surrogate pair.
+template <size_t N>
+void copyField(wchar_t (&field)[N], const std::wstring& text) {
+  size_t n = std::min(text.size(), N - 1);
+  if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  std::memcpy(field, text.data(), n * sizeof(wchar_t));
+  field[n] = L'\0';
 }
 
 }  // namespace
@@ -83,6 +98,12 @@ void WindowsTray::attach(HWND window, std::function<void()> onShown, std::functi
 }
 
 void WindowsTray::detach() {
+  HWND window;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    window = window_;
+  }
+  if (window != nullptr) KillTimer(window, kIconRetryTimer);
   removeIcon();
   std::lock_guard<std::mutex> lock(mu_);
   window_ = nullptr;
@@ -91,7 +112,7 @@ void WindowsTray::detach() {
 
 bool WindowsTray::iconShown() { return shown_; }
 
-bool WindowsTray::handleMessage(UINT msg, WPARAM, LPARAM lparam) {
+bool WindowsTray::handleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == kIconMessage) {
     // Either button opens the menu, once it is released.
     if (lparam == WM_LBUTTONUP || lparam == WM_RBUTTONUP) openMenu();
@@ -99,6 +120,14 @@ bool WindowsTray::handleMessage(UINT msg, WPARAM, LPARAM lparam) {
   }
   if (msg == kRefreshMessage) {
     updateShell(!shown_);
+    return true;
+  }
+  if (msg == kNoticeMessage) {
+    showHeldNotices();
+    return true;
+  }
+  if (msg == WM_TIMER && wparam == kIconRetryTimer) {
+    if (!shown_) updateShell(true);
     return true;
   }
   if (msg == kQuitMessage) {
@@ -131,15 +160,70 @@ void WindowsTray::updateShell(bool add) {
     if (window_ == nullptr || quit_) return;
     data.hWnd = window_;
     if (icon_.get() != nullptr) icon.reset(CopyIcon(icon_.get()));
-    const size_t n = std::min(tooltip_.size(), std::size(data.szTip) - 1);
-    std::memcpy(data.szTip, tooltip_.data(), n * sizeof(wchar_t));
+    copyField(data.szTip, tooltip_);
   }
   data.hIcon = icon.get();
-  if (!shellNotify_(add ? NIM_ADD : NIM_MODIFY, &data)) return;
+  bool done = shellNotify_(add ? NIM_ADD : NIM_MODIFY, &data) != FALSE;
+  const DWORD code = done ? 0 : GetLastError();
+  // An add that timed out may have put the icon there all the same: then
+  // only a change finds it.
+  if (!done && add && failedAdds_ > 0) done = shellNotify_(NIM_MODIFY, &data) != FALSE;
+  if (!done) {
+    if (add) addFailed(data.hWnd, code);
+    return;
+  }
+  if (failedAdds_ > 0) {
+    KillTimer(data.hWnd, kIconRetryTimer);
+    logf("ícone na área de notificação na tentativa {}", failedAdds_ + 1);
+    failedAdds_ = 0;
+  }
   shown_ = true;
   if (!everShown_) {
     everShown_ = true;
     if (onShown_) onShown_();
+  }
+  showHeldNotices();
+}
+
+void WindowsTray::addFailed(HWND window, DWORD code) {
+  // A busy shell at logon can time out (ERROR_TIMEOUT) while the taskbar
+  // already exists, and then no "TaskbarCreated" ever comes: the timer
+  // tries again until the icon is there. The first failure is logged.
+  if (failedAdds_++ > 0) return;
+  logf("ícone fora da área de notificação, tentando de novo: {}", win::lastError("Shell_NotifyIconW", code).message());
+  SetTimer(window, kIconRetryTimer, static_cast<UINT>(std::chrono::ceil<std::chrono::milliseconds>(retryEvery_).count()),
+           nullptr);
+}
+
+void WindowsTray::showNotice(const std::string& title, const std::string& body) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    notices_.push_back(notice{win::wide(title), win::wide(body)});
+    while (notices_.size() > kHeldNotices) notices_.pop_front();
+  }
+  post(kNoticeMessage);
+}
+
+void WindowsTray::showHeldNotices() {
+  // They wait for the icon: a balloon belongs to it.
+  if (!shown_) return;
+  for (;;) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.uID = kIconId;
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_NONE;  // the program's own icon
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (notices_.empty() || window_ == nullptr || quit_) return;
+      data.hWnd = window_;
+      copyField(data.szInfoTitle, notices_.front().title);
+      copyField(data.szInfo, notices_.front().body);
+      notices_.pop_front();
+    }
+    if (!shellNotify_(NIM_MODIFY, &data)) {
+      logf("notificação falhou: {}", win::lastError("Shell_NotifyIconW", GetLastError()).message());
+    }
   }
 }
 

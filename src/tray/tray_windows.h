@@ -1,6 +1,8 @@
 // The tray library on Win32: one icon in the notification area through
-// Shell_NotifyIconW on the program's hidden top-level window, its tooltip, and
-// a popup menu built afresh from the item list each time it opens.
+// Shell_NotifyIconW on the program's hidden top-level window, its tooltip, a
+// popup menu built afresh from the item list each time it opens, and the
+// notices as balloons from the icon, which Windows 10 and 11 show as toasts
+// under the program's name.
 //
 // Any task may call the TrayHost operations. Everything that talks to the
 // shell or shows the menu runs on the window's own task (the run loop): the
@@ -10,11 +12,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "tray/tray_host.h"
 #include "base/win/win.h"  // windows.h comes before shellapi.h
 
@@ -35,9 +39,11 @@ class WindowsTray final : public TrayHost {
   WindowsTray& operator=(const WindowsTray&) = delete;
 
   // On the loop's task, once the window exists: adds the icon. onShown runs
-  // once, the first time the icon is in the notification area (now, or when
-  // the shell starts later and broadcasts "TaskbarCreated"); onQuit runs on
-  // the loop's task after quit has removed the icon, and ends the loop.
+  // once, the first time the icon is in the notification area (now, when
+  // the shell starts later and broadcasts "TaskbarCreated", or at one of the
+  // tries every kIconRetryEvery after a failed add: a busy shell at logon
+  // may time out and broadcast nothing); onQuit runs on the loop's task
+  // after quit has removed the icon, and ends the loop.
   void attach(HWND window, std::function<void()> onShown, std::function<void()> onQuit);
   // The window procedure hands every message here first; true when it was
   // the tray's.
@@ -47,6 +53,12 @@ class WindowsTray final : public TrayHost {
   void detach();
   // Whether the shell holds our icon now.
   bool iconShown();
+
+  // A notice as a balloon from the icon; from any task, never waits. One that
+  // comes while the icon is not in the notification area waits for it (the
+  // kHeldNotices latest). A balloon the shell refuses is logged
+  // ("notificação falhou: ...").
+  void showNotice(const std::string& title, const std::string& body);
 
   void setIcon(std::string_view ico) override;
   void setTooltip(const std::string& text) override;
@@ -72,6 +84,11 @@ class WindowsTray final : public TrayHost {
   // own before attach.
   using ShellNotify = std::function<BOOL(DWORD, NOTIFYICONDATAW*)>;
   void setShellNotify(ShellNotify call) { shellNotify_ = std::move(call); }
+  // How long after a failed add the icon is tried again; before attach.
+  void setRetryEvery(Duration every) { retryEvery_ = every; }
+
+  static constexpr Duration kIconRetryEvery = std::chrono::seconds(3);
+  static constexpr size_t kHeldNotices = 3;
 
  private:
   struct entry {
@@ -90,6 +107,8 @@ class WindowsTray final : public TrayHost {
   void post(UINT msg);
   // On the loop's task.
   void updateShell(bool add);
+  void addFailed(HWND window, DWORD code);
+  void showHeldNotices();
   void removeIcon();
   void openMenu();
   // Appends the visible items of the submenu parent (kNoItem: the menu
@@ -103,11 +122,17 @@ class WindowsTray final : public TrayHost {
   std::wstring tooltip_;
   bool quit_ = false;
   std::function<void(MenuItem)> onClick_;
+  struct notice {
+    std::wstring title, body;
+  };
+  std::deque<notice> notices_;  // not yet handed to the shell
 
   // Written by the loop's task alone.
   UINT taskbarCreated_ = 0;
   std::atomic<bool> shown_{false};
   bool everShown_ = false;
+  int failedAdds_ = 0;  // since the icon was last in the notification area
+  Duration retryEvery_ = kIconRetryEvery;
   std::function<void()> onShown_, onQuit_;
   ShellNotify shellNotify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
 };

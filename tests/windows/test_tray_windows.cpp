@@ -16,125 +16,10 @@
 #include "tray/icons.h"
 #include "base/log.h"
 #include "app/platform_windows.h"
-#include "tray/toast.h"
-#include "tray/toast_windows.h"
 #include "tray/tray_windows.h"
 
 namespace gt {
 namespace {
-
-std::string exeDir() {
-  wchar_t buf[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring path(buf, n);
-  return win::narrow(path.substr(0, path.find_last_of(L'\\')));
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(std::filesystem::path(win::wide(path)), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void setEnv(const char* name, const std::string& value) {
-  SetEnvironmentVariableW(win::wide(name).c_str(), value.empty() ? nullptr : win::wide(value).c_str());
-}
-
-// Runs toasts against the stand-in powershell.exe, put first on PATH, and
-// keeps the log lines they write.
-class Toast : public ::testing::Test {
- protected:
-  void SetUp() override {
-    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
-    setEnv("PATH", exeDir() + "\\fake-powershell;" + oldPath_);
-    out_ = exeDir() + "\\toast-script.txt";
-    DeleteFileW(win::wide(out_).c_str());
-    setEnv("GT_FAKE_POWERSHELL_OUT", out_);
-    setLogSink([this](const std::string& line) {
-      std::lock_guard<std::mutex> lock(mu_);
-      lines_.push_back(line.substr(line.find(' ', 11) + 1));  // without the date and time
-    });
-  }
-  void TearDown() override {
-    setLogSink({});
-    setEnv("PATH", oldPath_);
-    setEnv("GT_FAKE_POWERSHELL_OUT", "");
-    setEnv("GT_FAKE_POWERSHELL_EXIT", "");
-    setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "");
-    DeleteFileW(win::wide(out_).c_str());
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return lines_;
-  }
-
-  std::string oldPath_, out_;
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
-TEST_F(Toast, PowerShellGetsTheScriptAndSuccessLogsNothing) {
-  const std::string title = "Pausado até amanhã às 08:00";
-  const std::string body = "D'Ávila & <Cia> \xF0\x9F\x98\x80";
-  runToast(title, body);
-  EXPECT_EQ(readFile(out_), toastScript(title, body));
-  EXPECT_TRUE(lines().empty());
-}
-
-TEST_F(Toast, NonZeroExitIsLoggedWithTheTrimmedOutput) {
-  setEnv("GT_FAKE_POWERSHELL_EXIT", "3");
-  runToast("Voltou a gravar", "O Gravador Tavu está gravando a tela.");
-  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: exit status 3 primeira parte, segunda parte\n"});
-}
-
-TEST_F(Toast, MissingPowerShellIsLogged) {
-  setEnv("PATH", exeDir() + "\\pasta-que-nao-existe");
-  runToast("Gravação desligada", "x");
-  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: powershell.exe não encontrado no PATH \n"});
-}
-
-TEST_F(Toast, ShowNotificationNeverWaitsForPowerShell) {
-  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "1500");
-  WindowsPlatform platform;
-  const auto start = std::chrono::steady_clock::now();
-  platform.showNotification("Voltou a gravar", "corpo");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  // PowerShell finishes later.
-  for (int i = 0; i < 300 && readFile(out_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(readFile(out_), toastScript("Voltou a gravar", "corpo"));
-}
-
-// A toast's task must not outlive the platform: the program's log and the
-// rest of what it uses are gone after it.
-TEST_F(Toast, ToastsEndWithThePlatform) {
-  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "1500");
-  setEnv("GT_FAKE_POWERSHELL_EXIT", "3");
-  {
-    WindowsPlatform platform;
-    platform.showNotification("Voltou a gravar", "corpo");
-  }
-  EXPECT_EQ(lines(), std::vector<std::string>{"notificação falhou: exit status 3 primeira parte, segunda parte\n"});
-}
-
-TEST_F(Toast, APowerShellThatHangsIsEndedThreeSecondsIntoTheEnd) {
-  setEnv("GT_FAKE_POWERSHELL_SLEEP_MS", "60000");
-  test::FakeClock clock{test::at(2026, 3, 3, 9, 0, 0)};
-  auto platform = std::make_unique<WindowsPlatform>(clock);
-  platform->showNotification("Voltou a gravar", "corpo");
-  std::atomic<bool> gone{false};
-  std::thread end([&] {
-    platform.reset();
-    gone = true;
-  });
-  EXPECT_EQ(clock.runUntilNextWait(), std::optional<Duration>(kToastEndWait));
-  end.join();
-  EXPECT_TRUE(gone);
-  const auto l = lines();
-  ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(l[0].rfind("notificação falhou: exit status 1", 0), 0u) << l[0];  // ended by the kill
-  EXPECT_TRUE(readFile(out_).empty());
-}
 
 TEST(WindowsTrayIcon, EveryIconLoadsAtTheSizesTheShellAsksFor) {
   for (const Icon icon : {Icon::Recording, Icon::Paused, Icon::Off, Icon::Neutral}) {
@@ -268,6 +153,187 @@ TEST(WindowsTrayIcon, ComesBackWhenTheShellRestarts) {
   watchdog.join();
   EXPECT_TRUE(removed);
   EXPECT_TRUE(back);
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// Runs the platform's tray loop with the shell's calls handed to `shell`
+// (the real icon never appears), `during` on the ready task, then quits; a
+// watchdog ends a loop that never becomes ready.
+void runTrayWith(WindowsPlatform& platform, WindowsTray::ShellNotify shell, std::function<void()> during,
+                 Duration retryEvery = std::chrono::milliseconds(100)) {
+  auto& tray = static_cast<WindowsTray&>(platform.tray());
+  tray.setShellNotify(std::move(shell));
+  tray.setRetryEvery(retryEvery);
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    platform.quitTray();
+  });
+  platform.runTray(
+      [&] {
+        if (during) during();
+        platform.quitTray();
+      },
+      [] {});
+  done = true;
+  watchdog.join();
+}
+
+// A busy shell at logon: the first adds time out, and no "TaskbarCreated"
+// follows because the taskbar is there. The icon is tried again every
+// interval until it is in; the first failure and the success are logged,
+// and the program goes on (its ready callback) only then.
+TEST(WindowsTrayIcon, AnAddThatTimesOutIsTriedAgainUntilTheIconIsIn) {
+  test::LogCapture log;
+  WindowsPlatform platform;
+  std::vector<std::chrono::steady_clock::time_point> adds;
+  std::atomic<bool> ready{false};
+  size_t addsAtReady = 0;
+  runTrayWith(
+      platform,
+      [&](DWORD message, NOTIFYICONDATAW*) {
+        if (message == NIM_ADD) adds.push_back(std::chrono::steady_clock::now());
+        if (message != NIM_DELETE && adds.size() <= 3) {
+          SetLastError(ERROR_TIMEOUT);
+          return FALSE;
+        }
+        return TRUE;
+      },
+      [&] {
+        ready = true;
+        addsAtReady = adds.size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // no more tries once it is in
+      });
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(addsAtReady, 4u);
+  ASSERT_EQ(adds.size(), 4u);
+  for (size_t i = 1; i < adds.size(); ++i) EXPECT_GE(adds[i] - adds[i - 1], std::chrono::milliseconds(90)) << i;
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "ícone fora da área de notificação, tentando de novo: Shell_NotifyIconW: " +
+                          win::errorText(ERROR_TIMEOUT));
+  EXPECT_EQ(lines[1], "ícone na área de notificação na tentativa 4");
+}
+
+// An add that timed out may have put the icon in all the same: the next add
+// then fails as a second copy would, and a change of the icon finds it.
+TEST(WindowsTrayIcon, AnAddThatTimedOutButWentInIsFoundByAChange) {
+  test::LogCapture log;
+  WindowsPlatform platform;
+  int adds = 0, modifies = 0;
+  std::atomic<bool> ready{false};
+  runTrayWith(platform,
+              [&](DWORD message, NOTIFYICONDATAW*) {
+                if (message == NIM_ADD) {
+                  ++adds;
+                  SetLastError(adds == 1 ? ERROR_TIMEOUT : ERROR_INVALID_PARAMETER);
+                  return FALSE;
+                }
+                if (message == NIM_MODIFY) ++modifies;
+                return TRUE;
+              },
+              [&] { ready = true; });
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(adds, 2);
+  EXPECT_EQ(modifies, 1);
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+// The shell's record of one balloon.
+struct balloon {
+  DWORD message = 0;
+  UINT flags = 0;
+  std::wstring title, body;
+};
+
+// The notices the status callback raises are balloons from the icon, with
+// their texts exactly, each in its turn; one raised before the icon is in
+// waits for it, and raising never waits for the loop.
+TEST(WindowsTrayNotices, AreBalloonsFromTheIconWithTheirTextsExactly) {
+  test::LogCapture log;
+  WindowsPlatform platform;
+  std::mutex mu;
+  std::vector<balloon> got;
+  std::atomic<bool> addFails{true};
+  runTrayWith(
+      platform,
+      [&](DWORD message, NOTIFYICONDATAW* data) {
+        if (message == NIM_ADD && addFails.exchange(false)) {
+          // Raised while the icon is not in yet.
+          platform.showNotification("Gravação desligada",
+                                    "Para voltar a gravar, use Ligar agora no ícone perto do relógio.");
+          SetLastError(ERROR_TIMEOUT);
+          return FALSE;
+        }
+        if (data->uFlags & NIF_INFO) {
+          std::lock_guard<std::mutex> lock(mu);
+          got.push_back({message, data->uFlags, data->szInfoTitle, data->szInfo});
+        }
+        return TRUE;
+      },
+      [&] {
+        const auto start = std::chrono::steady_clock::now();
+        platform.showNotification("Pausado até amanhã às 08:00", "Ele volta a gravar sozinho nessa hora.");
+        platform.showNotification("Voltou a gravar", "O Gravador Tavu está gravando a tela e o microfone.");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+        for (int i = 0; i < 200; ++i) {
+          {
+            std::lock_guard<std::mutex> lock(mu);
+            if (got.size() >= 3) break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      });
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_EQ(got.size(), 3u);
+  const std::pair<std::wstring, std::wstring> texts[] = {
+      {L"Gravação desligada", L"Para voltar a gravar, use Ligar agora no ícone perto do relógio."},
+      {L"Pausado até amanhã às 08:00", L"Ele volta a gravar sozinho nessa hora."},
+      {L"Voltou a gravar", L"O Gravador Tavu está gravando a tela e o microfone."},
+  };
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].message, static_cast<DWORD>(NIM_MODIFY)) << i;
+    EXPECT_EQ(got[i].flags, static_cast<UINT>(NIF_INFO)) << i;
+    EXPECT_EQ(got[i].title, texts[i].first) << i;
+    EXPECT_EQ(got[i].body, texts[i].second) << i;
+  }
+}
+
+// A balloon the shell refuses is logged, never lost in silence; texts longer
+// than the shell's fields are cut at a whole character.
+TEST(WindowsTrayNotices, ARefusedBalloonIsLoggedAndLongTextsAreCutWhole) {
+  test::LogCapture log;
+  WindowsPlatform platform;
+  std::vector<balloon> got;
+  std::atomic<int> seen{0};
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  runTrayWith(
+      platform,
+      [&](DWORD, NOTIFYICONDATAW* data) {
+        if (!(data->uFlags & NIF_INFO)) return TRUE;
+        got.push_back({0, data->uFlags, data->szInfoTitle, data->szInfo});
+        ++seen;
+        if (seen == 1) {
+          SetLastError(ERROR_ACCESS_DENIED);
+          return FALSE;
+        }
+        return TRUE;
+      },
+      [&] {
+        platform.showNotification("Voltou a gravar", "corpo");
+        platform.showNotification(std::string(62, 'a') + emoji, std::string(300, 'b'));
+        for (int i = 0; i < 200 && seen < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].title, std::wstring(62, L'a'));  // the pair would not fit in 63
+  EXPECT_EQ(got[1].body, std::wstring(255, L'b'));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"notificação falhou: Shell_NotifyIconW: " +
+                                                  win::errorText(ERROR_ACCESS_DENIED)});
 }
 
 }  // namespace
