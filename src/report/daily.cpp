@@ -134,8 +134,10 @@ void DailyReports::writeTodayAtClose(Duration limit) {
 }
 
 bool DailyReports::remakeIfWritten(const std::string& day) {
-  // The pages made from the journals that may still show what was erased.
+  // The pages made from the journals that may still show what was erased;
+  // the day's summary kept from before must not come back into the index.
   takeTurn(Duration::max());
+  summaries_.forget(summaryKey(folder_(), user_, day));
   const bool pages = remakeDayPages(folder_(), user_, day, clock_);
   endTurn();
   const std::string path = reportPath(folder_(), user_, day);

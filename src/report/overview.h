@@ -44,12 +44,17 @@ class SummaryCache {
  public:
   bool find(const std::string& key, DaySummary& out);
   void keep(const std::string& key, const DaySummary& summary);
+  // A day whose journals or recordings were changed (erased from) since.
+  void forget(const std::string& key);
 
  private:
   static constexpr size_t kMaxDays = 4000;
   std::mutex mu_;
   std::map<std::string, DaySummary> days_;
 };
+
+// The cache's key of one user's day in a folder.
+std::string summaryKey(const std::string& folder, const std::string& user, const std::string& day);
 
 // The day from its journals and its recordings (by start, as
 // recordingsByDay gives them), read in bounded memory.

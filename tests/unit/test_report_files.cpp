@@ -374,6 +374,25 @@ TEST_F(DailyReportsTest, ThePreviousDaysReportOnceOnTheFirstPassAfterMidnight) {
   EXPECT_FALSE(fileExists(file("Zé 2026-03-04 relatório.html")));
 }
 
+// An erase reaching into the day before: the index is made again without what
+// was erased, and the day's report written after it does not bring back the
+// summary kept of that day from before.
+TEST_F(DailyReportsTest, AfterAnEraseTheIndexNamesNoErasedProgram) {
+  writeAll(file("Zé 2026-03-02 atividade.txt"), "09:00:00\tnotepad\tA\n23:50:00\tsegredo\tB\n");
+  clock.set(at(2026, 3, 2, 23, 59, 30));
+  DailyReports reports(platform, clock, dir.path(), "Zé", &frames);
+  clock.set(at(2026, 3, 3, 0, 0, 30));
+  reports.pass();  // the day before's report, and the index with it
+  reports.waitWritten();
+  clock.set(at(2026, 3, 3, 18, 0));
+  ASSERT_NE(readAll(file("Zé relatórios.html")).find("segredo"), std::string::npos);
+  // The journals' erase rewrote the day before without the program.
+  writeAll(file("Zé 2026-03-02 atividade.txt"), "09:00:00\tnotepad\tA\n23:50:00\t(apagado pela pessoa)\n");
+  EXPECT_TRUE(reports.remakeIfWritten("2026-03-02"));
+  EXPECT_EQ(readAll(file("Zé relatórios.html")).find("segredo"), std::string::npos);
+  EXPECT_EQ(readAll(file("Zé 2026-03-02 relatório.html")).find("segredo"), std::string::npos);
+}
+
 TEST_F(DailyReportsTest, TheReportAtCloseTakesOnlyAShortTimeForPictures) {
   for (int m = 0; m < 6; ++m) recording(fmt::format("Zé 2026-03-03 09-{:02}-00.mkv", m * 5), at(2026, 3, 3, 10, 0));
   FakeFrames slow(&clock, std::chrono::seconds(1));
