@@ -32,6 +32,8 @@ Error readFile(const std::string& path, std::string& out);
 Error readFilePieces(const std::string& path, const std::function<void(std::string_view)>& piece);
 // The last max bytes of the file, or all of it when it is shorter.
 Error readFileTail(const std::string& path, size_t max, std::string& out);
+// Up to max bytes of the file from offset on (fewer at its end, none past it).
+Error readFileRange(const std::string& path, uint64_t offset, size_t max, std::string& out);
 // True when the error says that the file or one of its folders does not exist.
 bool isNotFound(const Error& e);
 

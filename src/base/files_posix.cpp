@@ -104,6 +104,27 @@ Error readFileTail(const std::string& path, size_t max, std::string& out) {
   return err;
 }
 
+Error readFileRange(const std::string& path, uint64_t offset, size_t max, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sysError("abrir", path, errno);
+  out.resize(max);
+  size_t done = 0;
+  Error err;
+  while (done < max) {
+    const ssize_t n = ::pread(fd, out.data() + done, max - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = sysError("ler", path, errno);
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  ::close(fd);
+  return err;
+}
+
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   // A name nothing stands at: made new, never through what is there.
   std::string tmp;

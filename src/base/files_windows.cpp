@@ -131,6 +131,26 @@ Error readFileTail(const std::string& path, size_t max, std::string& out) {
   return {};
 }
 
+Error readFileRange(const std::string& path, uint64_t offset, size_t max, std::string& out) {
+  ScopedHandle h(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return lastError("abrir " + path);
+  LARGE_INTEGER from{};
+  from.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(h.get(), from, nullptr, FILE_BEGIN)) return lastError("ler " + path);
+  out.resize(max);
+  size_t done = 0;
+  while (done < max) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(max - done, 1u << 30));
+    if (!ReadFile(h.get(), out.data() + done, chunk, &n, nullptr)) return lastError("ler " + path);
+    if (n == 0) break;
+    done += n;
+  }
+  out.resize(done);
+  return {};
+}
+
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   // A name nothing stands at: made new, never through what is there.
   std::string tmp;

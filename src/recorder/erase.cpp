@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/recording_name.h"
 #include "recorder/cut.h"
+#include "recorder/matroska.h"
 
 namespace gt {
 
@@ -52,8 +53,12 @@ RecordingsErased eraseRecordings(ProcessLauncher& launcher, Clock& clock, const 
       inside.push_back(f);
       continue;
     }
-    if (!before(from, f.modified)) continue;  // ended before the range
+    // Whether it ran into the range is told by its own content: its last
+    // change may be a copy's or another program's. A file whose length
+    // cannot be read is taken at its last change.
     const Duration keep = keepUntil(named, from, framesPerSecond);
+    const std::optional<Duration> length = recordingLength(f.path);
+    if (length ? *length <= keep : !before(from, f.modified)) continue;  // ended before the range: left whole
     if (keep <= Duration::zero()) {
       inside.push_back(f);
       continue;

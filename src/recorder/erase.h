@@ -36,10 +36,12 @@ struct RecordingsErased {
 };
 
 // Erases the user's recordings (files "<user> YYYY-MM-DD HH-MM-SS.mkv" in the
-// folder, that user's exactly) in the range: one that began in it is removed; one that
-// began before it and was written after it is cut back so that no frame
+// folder, that user's exactly) in the range: one that began in it is removed;
+// one that began before it and whose content (recordingLength; its last
+// change when that cannot be read) runs into it is cut back so that no frame
 // taken after `from` stays (cutRecording and keepUntil, at the frame rate it
-// was recorded with). No encoder may be writing any of them. Every file ends
+// was recorded with), and one whose content ends before is left byte for
+// byte. No encoder may be writing any of them. Every file ends
 // whole: as it was, or as asked; a failure goes on with the other files. One
 // named after `to` (the clock was set back since it began) stays.
 RecordingsErased eraseRecordings(ProcessLauncher& launcher, Clock& clock, const std::string& ffmpeg,

@@ -1,5 +1,6 @@
 #include "fakes.h"
 
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -492,6 +493,60 @@ void writeRecording(const std::string& path, const Time& modified) {
           .count();
   const Time now = localTime(ns / 1000000000, static_cast<int32_t>(ns % 1000000000));
   ageFile(path, std::chrono::nanoseconds(diffNanos(now, modified)));
+}
+
+namespace {
+
+std::string ebmlSize(uint64_t size) {
+  std::string out(8, '\0');
+  out[0] = '\x01';
+  for (int i = 7; i >= 1; --i, size >>= 8) out[i] = static_cast<char>(size & 0xFF);
+  return out;
+}
+
+std::string ebmlElement(uint32_t id, const std::string& content) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    if ((id >> shift) != 0) out += static_cast<char>((id >> shift) & 0xFF);
+  }
+  return out + ebmlSize(content.size()) + content;
+}
+
+std::string ebmlUnsigned(uint32_t id, uint64_t value) {
+  std::string bytes(8, '\0');
+  for (int i = 7; i >= 0; --i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+  return ebmlElement(id, bytes);
+}
+
+}  // namespace
+
+std::string matroskaBytes(std::optional<double> durationMs, const std::vector<MatroskaCluster>& clusters,
+                          bool finished) {
+  std::string info = ebmlUnsigned(0x2AD7B1, 1000000) + ebmlElement(0x4D80, "Lavf");
+  if (durationMs) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &*durationMs, sizeof bits);
+    std::string bytes(8, '\0');
+    for (int i = 7; i >= 0; --i, bits >>= 8) bytes[i] = static_cast<char>(bits & 0xFF);
+    info += ebmlElement(0x4489, bytes);
+  } else {
+    info += ebmlElement(0xEC, std::string(9, '\0'));  // the room kept for it
+  }
+  std::string body = ebmlElement(0x1549A966, info) + ebmlElement(0x1654AE6B, std::string(20, 't'));
+  for (const MatroskaCluster& c : clusters) {
+    std::string content = ebmlUnsigned(0xE7, c.timestamp);
+    for (size_t i = 0; i < c.blocks.size(); ++i) {
+      const uint16_t relative = static_cast<uint16_t>(c.blocks[i]);
+      std::string block = std::string("\x81") + static_cast<char>(relative >> 8) + static_cast<char>(relative & 0xFF) +
+                          '\x80' + std::string(100, 'f');
+      // Every other one in a block group, as some muxers write key frames.
+      content += i % 2 == 0 ? ebmlElement(0xA3, block) : ebmlElement(0xA0, ebmlElement(0xA1, block));
+    }
+    body += ebmlElement(0x1F43B675, content);
+  }
+  const std::string header = ebmlElement(0x1A45DFA3, ebmlElement(0x4282, "matroska"));
+  if (finished) return header + ebmlElement(0x18538067, body);
+  return header + std::string("\x18\x53\x80\x67\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + body;
 }
 
 std::string readAll(const std::string& path) {

@@ -256,6 +256,18 @@ void ageFile(const std::string& path, Duration age);
 // Writes a stand-in recording whose last write is at modified, a time of the
 // local zone (file times follow the machine's own clock).
 void writeRecording(const std::string& path, const Time& modified);
+
+// The bytes of a small Matroska file as the encoder lays one out: its
+// segment's duration (in milliseconds) when it finished the file, and its
+// clusters, each a timestamp and its blocks' timestamps relative to it (in
+// milliseconds too). An unfinished file has no duration and a segment of
+// unknown size.
+struct MatroskaCluster {
+  uint64_t timestamp;
+  std::vector<int16_t> blocks;
+};
+std::string matroskaBytes(std::optional<double> durationMs, const std::vector<MatroskaCluster>& clusters,
+                          bool finished = true);
 void writeAll(const std::string& path, const std::string& bytes);
 
 }  // namespace gt::test

@@ -89,6 +89,27 @@ TEST_F(EraseRecordings, OnlyThisUsersRecordingsNamedInTheRangeGo) {
   for (const std::string& path : kept) EXPECT_TRUE(fileExists(path)) << path;
 }
 
+// Whether an older recording ran into the range is read from its content,
+// not from its last change: one touched since (copied back from a backup,
+// say) is left byte for byte, and one whose last change is older than its
+// content says is still cut.
+TEST_F(EraseRecordings, AnOlderRecordingsOwnLengthDecides) {
+  const std::string touched = recording("ana", minutes(40), seconds(0));
+  test::writeAll(touched, test::matroskaBytes(10 * 60 * 1000.0, {}));  // 10 minutes: ended 30 minutes ago
+  const std::string restored = recording("ana", minutes(25), minutes(20));
+  test::writeAll(restored, test::matroskaBytes(20 * 60 * 1000.0, {}));  // 20 minutes: into the range
+  test::ageFile(restored, minutes(20));
+  const std::string touchedBytes = test::readAll(touched), restoredBytes = test::readAll(restored);
+  test::setEnv("GT_FAKE_MKV", "once");
+  const RecordingsErased r = eraseRecordings(systemLauncher(), systemClock(), test::fakeEncoderPath(), dir.path(), "ana",
+                                             addSeconds(now, -15 * 60), now, 1);
+  ASSERT_FALSE(r.error) << r.error.message();
+  EXPECT_EQ(r.cut, 1);
+  EXPECT_EQ(r.removed, 0);
+  EXPECT_EQ(test::readAll(touched), touchedBytes);
+  EXPECT_NE(test::readAll(restored), restoredBytes);
+}
+
 // A recording begun less than the margin before the range keeps nothing.
 TEST_F(EraseRecordings, AFileBegunWithinTheMarginBeforeTheRangeGoesWhole) {
   const std::string spans = recording("ana", seconds(15 * 60 + 1), seconds(5));
