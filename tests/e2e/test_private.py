@@ -20,6 +20,7 @@ from test_recording import encoders
 from test_session import finished, started
 
 TOOL = os.path.join(BUILD, "tests", "tools", "gt-private-window.exe")
+HOLD = os.path.join(BUILD, "tests", "tools", "gt-hold-file.exe")
 TITLE = "Extrato de dezembro — Cofre do Zé"
 RULE = "COFRE DO ZÉ"  # another letter case than the title's, accents and all
 WIDTH, HEIGHT = 320, 180  # frames are looked at at this size
@@ -183,6 +184,42 @@ class PrivateWindow(ProgramTest):
         self.app.wait(timeout=60)
         self.assert_no_frame_shows_the_window()
         self.assertNotIn("Cofre", read(self.app.file("gravador.log"), ""))
+
+    def test_a_recording_held_open_is_cut_once_it_is_free(self):
+        self.write_state("config.json", json.dumps({"avisar_ao_abrir": False, "quadros_por_segundo": 2,
+                                                    "titulos_privados": [RULE]}))
+        self.app.start()
+        self.app.wait_log('gravando (microfone: "")', timeout=120)
+        first = wait_for(self.recordings, timeout=120, what="a recording")[0]
+        name = os.path.basename(first)
+        time.sleep(4)
+        # A player opens the recording: it reads it and lets the encoder go on
+        # writing, but the file can be neither replaced nor removed.
+        holder = subprocess.Popen(["wine", HOLD, windows_path(first), "25"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.assertEqual(holder.stdout.readline().strip(), "aberto")
+        window = self.show("shown", 6)
+        self.app.wait_log("janela privada na tela", timeout=30)
+        self.app.wait_log_prefix(f"avisado: {name} ainda tem um momento privado", timeout=60)
+        pending = read(self.app.file("cortes pendentes.txt"), "")
+        self.assertTrue(pending.endswith("\t1\t" + windows_path(first) + "\n") or name in pending, pending)
+        self.assertTrue(os.path.exists(first))
+        self.assertEqual(window.wait(timeout=60), 0)
+        # Once the player lets it go, the next try cuts it.
+        self.assertEqual(holder.wait(timeout=60), 0)
+        released = time.monotonic()
+        self.app.wait_log_prefix(f"cortada {name}: ficam ", timeout=60)
+        print(f"\nheld open, then cut {time.monotonic() - released:.1f} s after the player let it go", flush=True)
+        for line in self.app.log().splitlines():
+            if name in line:
+                print(line, flush=True)
+        wait_for(lambda: not os.path.exists(self.app.file("cortes pendentes.txt")), 10, what="no cut waiting")
+        self.assertEqual([m for m in self.app.log_messages() if m.startswith("avisado: ")],
+                         [f"avisado: {name} ainda tem um momento privado, o corte é tentado de novo a cada 30s"])
+        self.app.close_request()
+        self.app.wait(timeout=60)
+        self.assert_no_frame_shows_the_window()
 
 
 if __name__ == "__main__":
