@@ -33,17 +33,19 @@ def category_so(path):
     return points
 
 
-def white_space(path):
+def property_points(path, wanted):
+    """The code points a property file (PropList.txt and the like) gives the
+    property."""
     points = set()
     with open(path, encoding="utf-8") as f:
         for line in f:
             body = line.split("#", 1)[0].strip()
             if not body:
                 continue
-            span, prop = (p.strip() for p in body.split(";"))
-            if prop != "White_Space":
+            parts = [p.strip() for p in body.split(";")]
+            if len(parts) < 2 or parts[1] != wanted:
                 continue
-            lo, _, hi = span.partition("..")
+            lo, _, hi = parts[0].partition("..")
             points.update(range(int(lo, 16), int(hi or lo, 16) + 1))
     return points
 
@@ -55,7 +57,7 @@ def table(name, rs):
 
 def main():
     unicode_data, prop_list, output = sys.argv[1:4]
-    so, ws = ranges(category_so(unicode_data)), ranges(white_space(prop_list))
+    so, ws = ranges(category_so(unicode_data)), ranges(property_points(prop_list, "White_Space"))
     if not so or not ws:
         sys.exit("unicode_tables: empty table; are the Unicode data files complete?")
     text = (

@@ -2,6 +2,7 @@
 // out of the Unicode Character Database (tools/unicode_tables.py).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,24 @@ bool isWhiteSpace(char32_t cp);
 // General category So (Symbol, other): most pictographs and emoji, the black
 // circle U+25CF; not the bullet U+2022 (Po).
 bool isSymbolOther(char32_t cp);
+
+// From tools/fold_tables.py, out of UnicodeData.txt, CaseFolding.txt and
+// DerivedNormalizationProps.txt (Hangul syllables, which decompose by rule,
+// are left as they are):
+// - the full canonical decomposition, empty when the code point has none;
+std::u32string_view canonicalDecomposition(char32_t cp);
+// - the full case folding (statuses C and F), empty when it folds to itself;
+std::u32string_view caseFolding(char32_t cp);
+// - the canonical combining class, 0 for a starter;
+uint8_t combiningClass(char32_t cp);
+// - the primary composite of the pair, 0 when there is none;
+char32_t canonicalComposite(char32_t first, char32_t second);
+// - general category Mn;
+bool isNonspacingMark(char32_t cp);
+// - the base letters of a Latin letter with a stroke, hook or bar that has
+//   no decomposition, as its name says ("ł" gives "l", "æ" gives "ae"); empty
+//   for any other.
+std::u32string_view latinBaseLetters(char32_t cp);
 
 // The text without White_Space code points at either end (bad UTF-8 bytes
 // count as text).

@@ -3,27 +3,11 @@
 #include <array>
 #include <utility>
 
-#include "base/utf.h"
+#include "base/text_fold.h"
 
 namespace gt {
 
 namespace {
-
-char32_t lower(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1: À..Þ, not ×
-  if (c >= 0x100 && c <= 0x17F) {                            // Latin Extended-A, in pairs
-    if (c == 0x130) return 'i';                              // İ
-    if (c == 0x178) return 0xFF;                             // Ÿ
-    const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    return oddPairs ? ((c & 1) ? c + 1 : c) : ((c & 1) ? c : c + 1);
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;  // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // Cyrillic А..Я
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                // Ѐ..Џ
-  return c;
-}
 
 struct BrowserForm {
   const char* program;                 // the browser's file name, folded
@@ -64,19 +48,7 @@ std::string foldCase(std::string_view text) {
   return out;
 }
 
-void foldCase(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>((b >= 'A' && b <= 'Z') ? b + 0x20 : b));
-      ++i;
-      continue;
-    }
-    appendUtf8(out, lower(decodeUtf8(text, i)));
-  }
-}
+void foldCase(std::string_view text, std::string& out) { foldCaseless(text, out); }
 
 std::string_view fileNameOf(std::string_view path) {
   const size_t slash = path.find_last_of("\\/");

@@ -34,9 +34,10 @@ struct PrivacyRules {
 };
 PrivacyRules privacyRules(const Settings& settings);
 
-// The text in lower case, letter by letter (accented Latin, Greek and
-// Cyrillic letters too), for comparisons without regard to letter case.
-// Accents stay: "anônima" and "anonima" are different words.
+// The text for comparisons without regard to letter case, in every script,
+// and to how its accents are written (foldCaseless: a letter and its
+// combining mark are the precomposed letter). Accents stay: "anônima" and
+// "anonima" are different words.
 std::string foldCase(std::string_view text);
 // The same into out, reusing its room.
 void foldCase(std::string_view text, std::string& out);

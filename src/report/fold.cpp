@@ -1,85 +1,16 @@
 #include "report/fold.h"
 
+#include "base/text_fold.h"
 #include "base/utf.h"
 
 namespace gt::report {
 
 namespace {
 
-// Latin-1 from U+00C0: the base letter, or '*' for æ, '#' for ß, 'T' for þ,
-// '/' for a sign kept as it is.
-constexpr char kLatin1[] = "aaaaaa*ceeeeiiiidnooooo/ouuuuyT#aaaaaa*ceeeeiiiidnooooo/ouuuuyTy";
-// Latin Extended-A from U+0100: the base letter, '*' for ĳ, '#' for œ.
-constexpr char kLatinA[] =
-    "aaaaaaccccccccdd"
-    "ddeeeeeeeeeegggg"
-    "gggghhhhiiiiiiii"
-    "ii**jjkkklllllll"
-    "lllnnnnnnnnnoooo"
-    "oo##rrrrrrssssss"
-    "ssttttttuuuuuuuu"
-    "uuuuwwyyyzzzzzzs";
-
 // The folded form of one code point into out; nothing for a combining mark.
 void foldOne(char32_t cp, std::u32string& out) {
   out.clear();
-  if (cp >= 'A' && cp <= 'Z') {
-    out += cp + 32;
-  } else if (cp < 0x80) {
-    out += cp == '\t' ? U' ' : cp;
-  } else if (cp >= 0x300 && cp <= 0x36F) {
-    // Combining marks: "e" followed by U+0301 is "é".
-  } else if (cp >= 0xC0 && cp <= 0xFF) {
-    const char c = kLatin1[cp - 0xC0];
-    if (c == '*') {
-      out += U"ae";
-    } else if (c == '#') {
-      out += U"ss";
-    } else if (c == 'T') {
-      out += 0xFE;
-    } else if (c == '/') {
-      out += cp;
-    } else {
-      out += static_cast<char32_t>(c);
-    }
-  } else if (cp >= 0x100 && cp <= 0x17F) {
-    const char c = kLatinA[cp - 0x100];
-    if (c == '*') {
-      out += U"ij";
-    } else if (c == '#') {
-      out += U"oe";
-    } else {
-      out += static_cast<char32_t>(c);
-    }
-  } else if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x3000) {
-    out += U' ';
-  } else if (cp >= 0x391 && cp <= 0x3A9) {
-    out += cp + 0x20;  // Greek capitals
-  } else if (cp == 0x3C2) {
-    out += 0x3C3;  // final sigma
-  } else if (cp == 0x386 || cp == 0x3AC) {
-    out += 0x3B1;
-  } else if (cp == 0x388 || cp == 0x3AD) {
-    out += 0x3B5;
-  } else if (cp == 0x389 || cp == 0x3AE) {
-    out += 0x3B7;
-  } else if (cp == 0x38A || cp == 0x3AF || cp == 0x3CA || cp == 0x390) {
-    out += 0x3B9;
-  } else if (cp == 0x38C || cp == 0x3CC) {
-    out += 0x3BF;
-  } else if (cp == 0x38E || cp == 0x3CD || cp == 0x3CB || cp == 0x3B0) {
-    out += 0x3C5;
-  } else if (cp == 0x38F || cp == 0x3CE) {
-    out += 0x3C9;
-  } else if (cp == 0x401 || cp == 0x451) {
-    out += 0x435;  // ё as е
-  } else if (cp >= 0x410 && cp <= 0x42F) {
-    out += cp + 0x20;  // Cyrillic capitals
-  } else if (cp >= 0x400 && cp <= 0x40F) {
-    out += cp + 0x50;
-  } else {
-    out += cp;
-  }
+  appendSearchFold(cp, out);
 }
 
 }  // namespace
