@@ -104,7 +104,11 @@ Duration keepUntil(const Time& named, const Time& moment, int64_t framesPerSecon
 }
 
 Duration firstFrameBy(const Time& runStart, const Time& firstNamed) {
-  const Duration by(diffNanos(addSeconds(firstNamed, 1), runStart));
+  // On the local clock, as the name is written: in the hour repeated at the
+  // end of daylight saving time the name's second stands for two instants,
+  // and either gives the same local time.
+  const auto local = [](const Time& t) { return (t.unixSeconds + t.offsetSeconds) * 1000000000LL + t.nanos; };
+  const Duration by(local(firstNamed) + 1000000000LL - local(runStart));
   return by < Duration::zero() || by > kFirstFrameLimit ? kFirstFrameLimit : by;
 }
 

@@ -56,9 +56,9 @@ inline constexpr Duration kFirstFrameLimit = std::chrono::seconds(30);
 // How long after an encoder run's start (on the wall clock, read just before
 // the encoder was started) its first frame was taken at the latest: the
 // run's first file is named in the second in which the encoder opened it,
-// after it had taken that frame, so one second after that named second. Out
-// of 0..kFirstFrameLimit the wall clock was set between the two, and the
-// limit stands in.
+// after it had taken that frame, so one second after that named second,
+// both read as local times. Out of 0..kFirstFrameLimit the wall clock was
+// set between the two, and the limit stands in.
 Duration firstFrameBy(const Time& runStart, const Time& firstNamed);
 
 // How much of the file at `index` (0 for the first, in the order the encoder

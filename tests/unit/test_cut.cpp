@@ -73,6 +73,26 @@ TEST(FirstFrameBy, TheFirstFilesNamedSecondUnlessTheClockWasSetBetween) {
   }
 }
 
+#ifndef _WIN32
+// The hour repeated at the end of daylight saving time (Brazil's rule of
+// 2018: at midnight of 18 February, back to 23:00): a run that begins in
+// either 23:30 is named "23-30-00", and its first frame came within the
+// second after its start.
+TEST(FirstFrameBy, EitherOfTheRepeatedHoursGivesTheSameSecond) {
+  setenv("TZ", "<-03>3<-02>,M10.3.0/0,M2.3.0/0", 1);
+  tzset();
+  const std::optional<Time> named = recordingNamedAt("ana 2018-02-17 23-30-00.mkv");
+  ASSERT_TRUE(named);
+  const int64_t firstHalfPast = 1518917400;  // 2018-02-17 23:30:00 -02, an hour before the second
+  for (const int64_t start : {firstHalfPast, firstHalfPast + 3600}) {
+    const Time begun = localTime(start, 400000000);
+    ASSERT_EQ(formatFileStamp(begun), "2018-02-17 23-30-00");
+    EXPECT_EQ(firstFrameBy(begun, *named), milliseconds(600)) << start;
+  }
+  test::useFixedZone();
+}
+#endif
+
 TEST(PendingCutsFile, EveryCutComesBackAndOtherLinesAreLeftOut) {
   const std::vector<PendingCut> cuts = {
       {"C:\\Users\\Zé\\Gravador Tavu\\zé 2026-03-04 05-06-07.mkv", milliseconds(8500), true},
