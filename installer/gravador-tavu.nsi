@@ -2,7 +2,8 @@
 ;
 ; Built by installer/CMakeLists.txt with makensis on Linux:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.5.0 -DPROGRAM=... -DENCODER=...
-;            -DICON=... -DOUTFILE=... gravador-tavu.nsi
+;            -DENCODER_INFO=... -DLICENSES=... -DICON=... -DOUTFILE=...
+;            gravador-tavu.nsi
 ;
 ; Command line of the installer (besides NSIS's own /S and /D=folder):
 ;   /NAOINICIAR   do not start the program at the end (silent or not).
@@ -27,12 +28,18 @@ SetCompressor /SOLID lzma
 !insertmacro REQUIRE VERSION
 !insertmacro REQUIRE PROGRAM
 !insertmacro REQUIRE ENCODER
+!insertmacro REQUIRE ENCODER_INFO
+!insertmacro REQUIRE LICENSES
 !insertmacro REQUIRE ICON
 !insertmacro REQUIRE OUTFILE
 
 !define APP "Gravador Tavu"
 !define EXE "gravador-tavu.exe"
 !define ENCODER_EXE "gravador-tavu-ffmpeg.exe"
+; What the encoder is built from (versions, source packages, configuration)
+; and the license texts of FFmpeg, x264 and Opus, beside the program.
+!define ENCODER_TXT "codificador.txt"
+!define LICENSE_DIR "licencas"
 !define ICON_FILE "gravador-tavu.ico"
 !define UNINSTALLER "desinstalar.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\GravadorTavu"
@@ -199,7 +206,13 @@ Section "${APP}" SecProgram
   SetOutPath "$INSTDIR"
   File "/oname=${EXE}" "${PROGRAM}"
   File "/oname=${ENCODER_EXE}" "${ENCODER}"
+  File "/oname=${ENCODER_TXT}" "${ENCODER_INFO}"
   File "/oname=${ICON_FILE}" "${ICON}"
+  ; The texts of the encoder built before are replaced, not added to.
+  RMDir /r "$INSTDIR\${LICENSE_DIR}"
+  SetOutPath "$INSTDIR\${LICENSE_DIR}"
+  File "${LICENSES}\*.txt"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   ; An earlier installation in another folder would otherwise stay behind
@@ -209,6 +222,8 @@ Section "${APP}" SecProgram
   ${AndIf} ${FileExists} "$PreviousDir\${EXE}"
     Delete "$PreviousDir\${EXE}"
     Delete "$PreviousDir\${ENCODER_EXE}"
+    Delete "$PreviousDir\${ENCODER_TXT}"
+    RMDir /r "$PreviousDir\${LICENSE_DIR}"
     Delete "$PreviousDir\${ICON_FILE}"
     Delete "$PreviousDir\${UNINSTALLER}"
     RMDir "$PreviousDir"
@@ -291,6 +306,8 @@ Section "Uninstall"
   ; in it. The application data and the recordings live elsewhere.
   Delete "$INSTDIR\${EXE}"
   Delete "$INSTDIR\${ENCODER_EXE}"
+  Delete "$INSTDIR\${ENCODER_TXT}"
+  RMDir /r "$INSTDIR\${LICENSE_DIR}"
   Delete "$INSTDIR\${ICON_FILE}"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"

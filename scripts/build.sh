@@ -8,8 +8,8 @@ preset=$1
 [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 if [ "$preset" = windows ]; then
-  cmp -s .cache/ffmpeg/ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe ||
-    cp .cache/ffmpeg/ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe
+  cmp -s .cache/encoder/gravador-tavu-ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe ||
+    cp .cache/encoder/gravador-tavu-ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe
   # The installer comes with the build (installer/CMakeLists.txt); a build
   # folder configured before makensis was installed learns of it here.
   setup=build/windows/installer/GravadorTavu-1.5.0-setup.exe

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything that building, running and testing need on a Debian
-# machine, and fetches the Windows FFmpeg. Quick when all is already there.
+# machine, and builds the Windows encoder from Debian's sources (a few
+# minutes once per machine: scripts/build-encoder.sh keeps it in the user's
+# cache folder). Quick when all is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,13 +17,12 @@ packages=(
   xvfb xdotool x11-utils imagemagick ffmpeg nsis pulseaudio chromium
   clang libclang-rt-14-dev
   tesseract-ocr tesseract-ocr-por  # the notices' end-to-end test reads them off the screen
+  nasm make pkg-config dpkg-dev xz-utils  # the encoder's build (scripts/build-encoder.sh)
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# npm may come with a Node.js that was not installed from Debian's packages.
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   sudo_cmd=""
@@ -30,18 +31,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows FFmpeg (4.1 with gdigrab, dshow, libx264 and the segment muxer),
-# from its npm package, kept in .cache/ and installed beside the program by
-# scripts/build.sh.
-ffmpeg=.cache/ffmpeg/ffmpeg.exe
-if [ ! -s "$ffmpeg" ]; then
-  echo "setup: fetching the Windows FFmpeg"
-  tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --loglevel=error @ffmpeg-installer/win32-x64 >/dev/null && tar -xzf ./*.tgz package/ffmpeg.exe)
-  mkdir -p "$(dirname "$ffmpeg")"
-  mv "$tmp/package/ffmpeg.exe" "$ffmpeg"
-  rm -rf "$tmp"
-fi
+# The Windows encoder: FFmpeg, x264 and Opus from Debian's source packages,
+# cross-built with mingw-w64, in .cache/encoder/ (scripts/build.sh installs
+# it beside the program, and the installer takes it from there).
+scripts/build-encoder.sh
 
 # The screen-text reader's libraries and models (scripts/build-reader.sh).
 scripts/build-reader.sh

@@ -13,9 +13,14 @@
 
 namespace gt {
 
-// `"([^"]+)" \(audio\)`: a quoted name marked as an audio device (FFmpeg 5
-// and later).
+// `"([^"]+)" \(([^)]*, )?audio(, [^)]*)?\)`: a quoted name whose kinds, in
+// the parentheses that FFmpeg 5 and later print after it, include audio
+// (" (audio)", " (video, audio)").
 std::optional<std::string> markedAudioDevice(std::string_view line);
+
+// `"([^"]+)" \(none\)`: a quoted name of a device whose pins told FFmpeg no
+// kind.
+std::optional<std::string> unknownKindDevice(std::string_view line);
 
 // `Alternative name "([^"]+)"`: the device's other name, on the line after it.
 std::optional<std::string> alternativeName(std::string_view line);
@@ -37,9 +42,11 @@ struct audioDevice {
 };
 
 // Every audio device of a DirectShow device listing, in its order: a quoted
-// name marked " (audio)" (FFmpeg 5 and later) or, in FFmpeg 4's listing, a
-// line holding only a quoted name below the "DirectShow audio devices"
-// header; the alternative name when the next line gives one.
+// name whose kinds include audio (FFmpeg 5 and later, the encoder we ship),
+// one of no kind ("(none)") whose alternative name is in DirectShow's audio
+// capture category, or, in FFmpeg 4's listing, a line holding only a quoted
+// name below the "DirectShow audio devices" header; the alternative name when
+// the next line gives one.
 std::vector<audioDevice> microphonesIn(const std::string& listing);
 
 // The device the encoder records from: the one the person chose (by its name

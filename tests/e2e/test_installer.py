@@ -244,8 +244,15 @@ class InstallerTest(unittest.TestCase):
             self.assertEqual(digest(path), value, f"{path} changed")
 
     def assert_installed(self):
-        for name in ("gravador-tavu.exe", "gravador-tavu-ffmpeg.exe", "desinstalar.exe"):
+        for name in ("gravador-tavu.exe", "gravador-tavu-ffmpeg.exe", "desinstalar.exe", "codificador.txt"):
             self.assertTrue(os.path.isfile(os.path.join(self.user.programs, name)), name)
+        # The encoder's licenses, one text per source package, named with its
+        # version, and what it was built from.
+        licenses = sorted(os.listdir(os.path.join(self.user.programs, "licencas")))
+        self.assertEqual([re.sub(r"-\d.*", "", n) for n in licenses], ["ffmpeg", "opus", "x264"])
+        for name in licenses:
+            self.assertIn(name[:-len(".txt")].split("-", 1)[1], read(os.path.join(self.user.programs, "codificador.txt")))
+        self.assertIn("GNU GENERAL PUBLIC LICENSE", read(os.path.join(self.user.programs, "licencas", licenses[0])))
         # The program is the one just built, not a file left from before.
         self.assertEqual(digest(os.path.join(self.user.programs, "gravador-tavu.exe")), digest(PROGRAM))
         program = self.user.windows_programs + "\\gravador-tavu.exe"

@@ -185,15 +185,15 @@ void crash() {
   *nowhere = 1;
 }
 
-// In the shape of the FFmpeg 4.1 that we ship: a section per kind of device.
+// In the shape of the FFmpeg 7.1 that we ship: each device marked with its
+// kinds.
 const char* kDefaultDevices =
-    "[dshow @ 0000000000a1b2c3] DirectShow video devices (some may be both video and audio devices)\r\n"
-    "[dshow @ 0000000000a1b2c3]  \"Integrated Camera\"\r\n"
-    "[dshow @ 0000000000a1b2c3]     Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\r\n"
-    "[dshow @ 0000000000a1b2c3] DirectShow audio devices\r\n"
-    "[dshow @ 0000000000a1b2c3]  \"Microfone (Realtek(R) Audio)\"\r\n"
-    "[dshow @ 0000000000a1b2c3]     Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\r\n"
-    "dummy: Immediate exit requested\r\n";
+    "[dshow @ 0000000000a1b2c3] \"Integrated Camera\" (video)\r\n"
+    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_pnp_\\\\?\\usb#vid_04f2\"\r\n"
+    "[dshow @ 0000000000a1b2c3] \"Microfone (Realtek(R) Audio)\" (audio)\r\n"
+    "[dshow @ 0000000000a1b2c3]   Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_{1}\"\r\n"
+    "[in#0 @ 0000000000a1b2d0] Error opening input: Immediate exit requested\r\n"
+    "Error opening input file dummy.\r\n";
 
 }  // namespace
 

@@ -7,8 +7,45 @@
 
 namespace gt::test {
 
-// The FFmpeg 4.1 that we ship, under Wine 8 with PulseAudio running a null
-// sink and a null source; Wine names no video device.
+// The FFmpeg 7.1 that we ship (scripts/build-encoder.sh), under Wine 8 with
+// PulseAudio running a null source: Wine's DirectShow tells no kind of any
+// device ("(none)"), and names no video device.
+inline const std::string kListingFFmpeg71Wine =
+    "[dshow @ 0000000000c81f40] Could not enumerate video devices (or none found).\r\n"
+    "[dshow @ 0000000000c81f40] \"Null Input\" (none)\r\n"
+    "[dshow @ 0000000000c81f40]   Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\Null Input\"\r\n"
+    "[dshow @ 0000000000c81f40] \"PulseAudio\" (none)\r\n"
+    "[dshow @ 0000000000c81f40]   Alternative name \"@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\PulseAudio\"\r\n"
+    "[in#0 @ 0000000000c81c00] Error opening input: Immediate exit requested\r\n"
+    "Error opening input file dummy.\r\n";
+
+// The same encoder under Wine without any sound server: the ALSA library
+// under Wine prints its complaints into the same output.
+inline const std::string kListingFFmpeg71NoAudio =
+    "[dshow @ 0000000000c81f40] Could not enumerate video devices (or none found).\r\n"
+    "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n"
+    "ALSA lib conf.c:5180:(_snd_config_evaluate) function snd_func_card_inum returned error: No such file or directory\n"
+    "ALSA lib confmisc.c:422:(snd_func_concat) error evaluating strings\n"
+    "ALSA lib conf.c:5180:(_snd_config_evaluate) function snd_func_concat returned error: No such file or directory\n"
+    "ALSA lib confmisc.c:1334:(snd_func_refer) error evaluating name\n"
+    "ALSA lib conf.c:5180:(_snd_config_evaluate) function snd_func_refer returned error: No such file or directory\n"
+    "ALSA lib conf.c:5703:(snd_config_expand) Evaluate error: No such file or directory\n"
+    "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default\n"
+    "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n"
+    "ALSA lib conf.c:5180:(_snd_config_evaluate) function snd_func_card_inum returned error: No such file or directory\n"
+    "ALSA lib confmisc.c:422:(snd_func_concat) error evaluating strings\n"
+    "ALSA lib conf.c:5180:(_snd_config_evaluate) function snd_func_concat returned error: No such file or directory\n"
+    "ALSA lib confmisc.c:1334:(snd_func_refer) error evaluating name\n"
+    "ALSA lib conf.c:5180:(_snd_config_evaluate) function snd_func_refer returned error: No such file or directory\n"
+    "ALSA lib conf.c:5703:(snd_config_expand) Evaluate error: No such file or directory\n"
+    "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default\n"
+    "[dshow @ 0000000000c81f40] Could not enumerate audio only devices (or none found).\r\n"
+    "[in#0 @ 0000000000c81c00] Error opening input: Immediate exit requested\r\n"
+    "Error opening input file dummy.\r\n";
+
+// The FFmpeg 4.1 that the program shipped before, under Wine 8 with
+// PulseAudio running a null sink and a null source; Wine names no video
+// device.
 inline const std::string kListingFFmpeg41Wine =
     "[dshow @ 0000000000cb3280] DirectShow video devices (some may be both video and audio devices)\r\n"
     "[dshow @ 0000000000cb3280] Could not enumerate video devices (or none found).\r\n"

@@ -12,7 +12,7 @@ using std::nullopt;
 TEST(DeviceListing, LinesMatchAsTheirExpressionsWould) {
   struct Case {
     std::string line;
-    std::optional<std::string> marked, alternative, bare;
+    std::optional<std::string> marked, alternative, bare, unknownKind = std::nullopt;
   };
   const Case cases[] = {
       {R"l([dshow @ 01] "Microfone (Realtek(R) Audio)" (audio))l", "Microfone (Realtek(R) Audio)", nullopt, nullopt},
@@ -31,11 +31,20 @@ TEST(DeviceListing, LinesMatchAsTheirExpressionsWould) {
       {"[a]b] \"x\"", nullopt, nullopt, nullopt},
       {"[dshow] \"\"", nullopt, nullopt, nullopt},
       {"[dshow] \"a\" b", nullopt, nullopt, nullopt},
+      // FFmpeg 5 and later print every kind of the device's pins.
+      {R"l("Placa de captura" (video, audio))l", "Placa de captura", nullopt, nullopt},
+      {R"l("Placa" (audio, video))l", "Placa", nullopt, nullopt},
+      {R"l("Fone (audiox)" (audiox))l", nullopt, nullopt, nullopt},
+      {R"l("a" (video) "b" (audio))l", "b", nullopt, nullopt},
+      {R"l("a" (audio)l", nullopt, nullopt, nullopt},
+      {R"l([dshow @ 01] "Null Input" (none))l", nullopt, nullopt, nullopt, "Null Input"},
+      {R"l("" (none) "b" (none))l", nullopt, nullopt, nullopt, "b"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(markedAudioDevice(c.line), c.marked) << c.line;
     EXPECT_EQ(alternativeName(c.line), c.alternative) << c.line;
     EXPECT_EQ(bareDevice(c.line), c.bare) << c.line;
+    EXPECT_EQ(unknownKindDevice(c.line), c.unknownKind) << c.line;
   }
 }
 

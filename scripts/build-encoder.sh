@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Builds the Windows encoder, gravador-tavu-ffmpeg.exe: FFmpeg with x264 and
+# Opus, cross-built with mingw-w64 from Debian's source packages, which apt
+# fetches and verifies. Only what the program runs is in it (see the
+# component lists below).
+#
+# The result lives outside the clone, in
+#   ${XDG_CACHE_HOME:-~/.cache}/gravador-tavu/encoder-<key>/
+# where the key is made of the three source versions and a hash of this
+# script and the encoder's resources,
+# so another clone on the same machine finds it in seconds. It is then copied
+# to .cache/encoder/ in the clone, where the build and the installer take it:
+#   gravador-tavu-ffmpeg.exe   the encoder
+#   codificador.txt          versions, source packages and configure line
+#   licencas/                  the license texts of FFmpeg, x264 and Opus
+#
+# Usage: scripts/build-encoder.sh [--print-key]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+suite=trixie            # the suite with FFmpeg 7 (Desktop Duplication came in 6.0)
+packages=(ffmpeg x264 opus)
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+host=x86_64-w64-mingw32
+
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/gravador-tavu
+apt_dir=$cache_root/apt-$suite
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+
+# The private apt folder: deb-src entries for the suite, made from the
+# machine's own entries for its release (the same mirrors and keyrings), so
+# that the system's lists and sources stay as they are.
+derive_sources() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$codename" ] || { echo "build-encoder: no VERSION_CODENAME in /etc/os-release" >&2; return 1; }
+  apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(SOURCESENTRY)' 'Identifier: Packages' | sort -u |
+    python3 -c '
+import re, sys
+codename, suite = sys.argv[1], sys.argv[2]
+
+def signed_by(entry):
+    # A deb822 file names its stanza ("file:N", one-based); a one-line file
+    # its line, whose options may say [signed-by=...].
+    path, _, n = entry.rpartition(":")
+    try:
+        text = open(path, encoding="utf-8").read()
+    except OSError:
+        return ""
+    if path.endswith(".sources"):
+        stanzas = [s for s in re.split(r"\n\s*\n", text) if re.search(r"^\s*[^#\s]", s, re.M)]
+        i = int(n) - 1
+        if 0 <= i < len(stanzas):
+            m = re.search(r"^Signed-By:\s*(\S+)", stanzas[i], re.M | re.I)
+            if m and m.group(1).startswith("/"):
+                return m.group(1)
+        return ""
+    lines = text.splitlines()
+    i = int(n) - 1
+    m = re.search(r"signed-by=([^\s\]]+)", lines[i]) if 0 <= i < len(lines) else None
+    return m.group(1) if m else ""
+
+seen = set()
+for line in sys.stdin:
+    uri, release, entry = line.split()
+    if release != codename and not release.startswith(codename + "-"):
+        continue
+    mapped = suite + release[len(codename):]
+    if (uri, mapped) in seen:
+        continue
+    seen.add((uri, mapped))
+    print("Types: deb-src")
+    print("URIs: " + uri)
+    print("Suites: " + mapped)
+    print("Components: main")
+    key = signed_by(entry)
+    if key:
+        print("Signed-By: " + key)
+    print()
+' "$codename" "$suite"
+}
+
+apt_opts=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o Dir::Cache::pkgcache=
+          -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root -qq)
+sources=$(derive_sources)
+[ -n "$sources" ] || { echo "build-encoder: no Debian entries in this machine's apt configuration" >&2; exit 1; }
+printf '%s' "$sources" >"$apt_dir/sources.list.d/gravador-tavu-src.sources"
+apt-get "${apt_opts[@]}" update
+declare -A version
+for p in "${packages[@]}"; do
+  # The newest version the suite offers (its security and updates entries
+  # included).
+  version[$p]=$(apt-cache "${apt_opts[@]}" showsrc "$p" | awk '/^Version:/ {print $2}' |
+                sort -V -u | tail -n 1)
+  [ -n "${version[$p]}" ] || { echo "build-encoder: $suite has no source package $p" >&2; exit 1; }
+done
+
+script_hash=$(cat "$0" resources/encoder.manifest resources/encoder.rc.in | sha256sum | cut -c1-12)
+key="ffmpeg_${version[ffmpeg]#*:}-x264_${version[x264]#*:}-opus_${version[opus]#*:}-$script_hash"
+key=${key//[^A-Za-z0-9._+-]/_}
+if [ "${1:-}" = --print-key ]; then echo "$key"; exit 0; fi
+out=$cache_root/encoder-$key
+
+publish() {
+  rm -rf "$root/.cache/encoder.new"
+  mkdir -p "$root/.cache"
+  cp -r "$out" "$root/.cache/encoder.new"
+  rm -rf "$root/.cache/encoder"
+  mv "$root/.cache/encoder.new" "$root/.cache/encoder"
+}
+
+if [ -s "$out/gravador-tavu-ffmpeg.exe" ] && [ -s "$out/codificador.txt" ]; then
+  { cmp -s "$out/codificador.txt" "$root/.cache/encoder/codificador.txt" &&
+    cmp -s "$out/gravador-tavu-ffmpeg.exe" "$root/.cache/encoder/gravador-tavu-ffmpeg.exe"; } 2>/dev/null || publish
+  exit 0
+fi
+
+echo "build-encoder: building FFmpeg ${version[ffmpeg]}, x264 ${version[x264]} and Opus ${version[opus]} (a few minutes)"
+started=$(date +%s)
+work=$(mktemp -d "$cache_root/work.XXXXXX")
+# A failed build leaves its folder for a look (its log is build.log).
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+mkdir -p "$work/src" "$prefix"
+
+# apt-get source checks each file against the signed Sources index;
+# dpkg-source then unpacks it with Debian's patches applied.
+(cd "$work/src" && for p in "${packages[@]}"; do
+   apt-get "${apt_opts[@]}" source --download-only "$p=${version[$p]}"
+ done
+ # (dpkg-source cannot check the uploaders' signatures without their keyring,
+ # and says so: apt has checked every file against the signed index.)
+ for dsc in ./*.dsc; do dpkg-source -x "$dsc" >/dev/null 2>&1; done)
+srcdir() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1; }
+
+log=$work/build.log
+step() {
+  echo "build-encoder: $1"
+  shift
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "build-encoder: failed ($1); the build is kept in $work" >&2
+    trap - EXIT
+    exit 1
+  fi
+}
+
+# x264: the library only, 8-bit 4:2:0 (the program's yuv420p), Windows
+# threads (no winpthread to carry).
+build_x264() {
+  cd "$(srcdir x264)"
+  ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" --enable-static --disable-cli \
+    --bit-depth=8 --chroma-format=420 --disable-opencl --disable-avs --disable-swscale --disable-lavf \
+    --disable-ffms --disable-gpac --disable-lsmash --enable-strip
+  make -j"$jobs"
+  make install-lib-static
+}
+
+# Opus: the library only; no stack protector or fortify, which would need
+# mingw's libssp at the encoder's link (its configure adds _FORTIFY_SOURCE
+# whatever it is told: it is taken out of the Makefile it writes).
+build_opus() {
+  cd "$(srcdir opus)"
+  ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared --disable-doc \
+    --disable-extra-programs --disable-stack-protector --disable-hardening
+  sed -i 's/-D_FORTIFY_SOURCE=[0-9]//g' Makefile
+  make -j"$jobs"
+  make install
+}
+
+# What the program runs, and nothing more:
+# - recording: gdigrab (the desktop), ddagrab through lavfi (Desktop
+#   Duplication: ddagrab, hwdownload and format per monitor, xstack to lay
+#   the monitors out), dshow (the microphone, PCM), the fps and scale
+#   filters, libx264 and libopus, the segment muxer writing Matroska;
+# - the report's pictures: the Matroska demuxer, the H.264 decoder, scale,
+#   mjpeg into image2 files or image2pipe on a pipe;
+# - the cut: Matroska in and out, stream copy;
+# - what FFmpeg's own tool inserts (null, format, aformat, aresample, trim,
+#   crop, setpts, the rotation filters) and the parsers the demuxer asks for.
+indevs=gdigrab,dshow,lavfi
+filters=ddagrab,hwdownload,format,aformat,xstack,fps,scale,null,anull,aresample,trim,atrim,crop,setpts,asetpts,transpose,hflip,vflip,color
+decoders=h264,opus,bmp,rawvideo,wrapped_avframe,pcm_s16le,pcm_s32le,pcm_f32le,mjpeg
+encoders=libx264,libopus,mjpeg,rawvideo,wrapped_avframe
+muxers=matroska,segment,image2,image2pipe,null,rawvideo
+demuxers=matroska
+parsers=h264,opus,mjpeg
+protocols=file,pipe
+bsfs=h264_mp4toannexb,extract_extradata
+
+# The manifest (per-monitor DPI awareness, so Windows neither scales nor
+# virtualises what the encoder sees of the screen) and the version
+# information take the place of FFmpeg's own tool resources.
+encoder_resources() {
+  local fv v1 v2 v3
+  fv=${version[ffmpeg]#*:}; fv=${fv%%-*}
+  IFS=. read -r v1 v2 v3 <<<"$fv"
+  cp "$root/resources/encoder.manifest" fftools/encoder.manifest
+  sed -e "s/@V1@/${v1:-0}/g; s/@V2@/${v2:-0}/g; s/@V3@/${v3:-0}/g; s/@VERSION@/$fv/g" \
+      -e "s/@DEBVERSION@/${version[ffmpeg]}/g; s/@X264@/${version[x264]}/g; s/@OPUS@/${version[opus]}/g" \
+      "$root/resources/encoder.rc.in" >fftools/fftoolsres.rc
+}
+
+build_ffmpeg() {
+  cd "$(srcdir ffmpeg)"
+  encoder_resources
+  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig ./configure "${ffmpeg_configure[@]}"
+  make -j"$jobs"
+  make install
+}
+ffmpeg_configure=(
+  --prefix="$prefix" --target-os=mingw32 --arch=x86_64 --cross-prefix=$host- --pkg-config=pkg-config
+  --pkg-config-flags=--static --extra-cflags=-I"$prefix/include" --extra-ldflags="-L$prefix/lib -static"
+  --disable-everything --disable-autodetect --disable-doc --disable-debug --disable-network
+  --disable-ffprobe --disable-ffplay --disable-postproc --enable-gpl --enable-libx264 --enable-libopus
+  --enable-d3d11va --enable-w32threads
+  --enable-indev=$indevs --enable-filter=$filters --enable-decoder=$decoders --enable-encoder=$encoders
+  --enable-muxer=$muxers --enable-demuxer=$demuxers --enable-parser=$parsers --enable-protocol=$protocols
+  --enable-bsf=$bsfs
+)
+
+step "x264" build_x264
+step "Opus" build_opus
+step "FFmpeg" build_ffmpeg
+
+stage=$work/out
+mkdir -p "$stage/licencas"
+cp "$(srcdir ffmpeg)/ffmpeg.exe" "$stage/gravador-tavu-ffmpeg.exe"
+$host-strip "$stage/gravador-tavu-ffmpeg.exe"
+# The license texts, each with its source package's copyright file, named
+# by package and version.
+for p in "${packages[@]}"; do
+  d=$(srcdir "$p")
+  v=${version[$p]#*:}
+  case $p in
+    ffmpeg) lic=("$d/COPYING.GPLv2" "$d/LICENSE.md") ;;
+    x264) lic=("$d/COPYING") ;;
+    opus) lic=("$d/COPYING") ;;
+  esac
+  {
+    echo "$p $v (pacote-fonte do Debian, suíte $suite)"
+    echo
+    for f in "${lic[@]}"; do cat "$f"; echo; done
+    echo "----- debian/copyright -----"
+    cat "$d/debian/copyright"
+  } >"$stage/licencas/$p-$v.txt"
+done
+{
+  echo "Codificador do Gravador Tavu (gravador-tavu-ffmpeg.exe)"
+  echo "FFmpeg $(fv=${version[ffmpeg]#*:}; echo "${fv%%-*}"), com x264 e Opus, compilado dos pacotes-fonte do Debian ($suite):"
+  for p in "${packages[@]}"; do echo "  $p ${version[$p]}"; done
+  echo "As licenças estão na pasta licencas, ao lado deste arquivo. O FFmpeg vai com a GPL"
+  echo "(versão 2 ou posterior), pois inclui o x264 (GPL 2 ou posterior); o Opus é BSD."
+  echo "Os fontes: apt-get source ffmpeg=${version[ffmpeg]} x264=${version[x264]} opus=${version[opus]}"
+  echo "(suíte $suite do Debian)."
+  echo
+  echo "compilador: $($host-gcc --version | head -n 1); nasm $(nasm -v | awk '{print $3}')"
+  echo "receita: scripts/build-encoder.sh ($script_hash)"
+  echo "configure do FFmpeg: ${ffmpeg_configure[*]//$prefix/PREFIX}"
+} >"$stage/codificador.txt"
+
+rm -rf "$out"
+mv "$stage" "$out"
+publish
+echo "build-encoder: done in $(( $(date +%s) - started )) s: $out"
