@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "recorder/capture.h"
 #include "recorder/device_listing.h"
 
 namespace gt {
@@ -52,6 +53,12 @@ class EncoderRunner {
   // request (a nudge, quit, the microphone retry delay, the idle limit) or
   // stalls.
   virtual RunOutcome runFFmpeg(RunHost& host, const EncoderJob& job) = 0;
+  // The video input of the next run, chosen before each (CaptureChooser);
+  // gdigrab unless the runner knows better.
+  virtual VideoCapture videoCapture(const std::string& ffmpeg, int64_t framesPerSecond) {
+    (void)ffmpeg;
+    return VideoCapture{gdigrabInput(framesPerSecond), ""};
+  }
   // The DirectShow audio device to record from, as the encoder takes it (its
   // alternative name when listed): the one named wanted when it is there,
   // else the first (chooseMicrophone); the empty text with none.

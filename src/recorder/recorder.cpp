@@ -232,10 +232,12 @@ void Recorder::report(State state, const Time& since, const Time& until, bool mi
   actedCv_.notify_all();
 }
 
-EncoderJob Recorder::encoderJob(const std::string& device, Duration micRetry) {
+EncoderJob Recorder::encoderJob(const std::string& device, Duration micRetry, EncoderRunner* capture) {
   const Settings s = settingsCopy();
   const std::string user = sanitize(currentUser());
-  return EncoderJob{ffmpeg_, ffmpegArgs(s, s.Folder, user, device), s.Folder, user, device, micRetry};
+  const std::vector<std::string> video =
+      capture ? capture->videoCapture(ffmpeg_, s.FramesPerSecond).args : gdigrabInput(s.FramesPerSecond);
+  return EncoderJob{ffmpeg_, ffmpegArgs(s, s.Folder, user, device, video), s.Folder, user, device, micRetry};
 }
 
 Duration Recorder::idleLimit() {

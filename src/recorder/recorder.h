@@ -157,7 +157,9 @@ class Recorder final : public RunHost {
   uint64_t settingsVersion() const { return settingsVersion_.load(); }
   // The next encoder run: the command line from the current settings, the
   // folder and the user's name for files.
-  EncoderJob encoderJob(const std::string& device, Duration micRetry);
+  // With a runner, its videoCapture chooses the video input (and logs it);
+  // without one, gdigrab.
+  EncoderJob encoderJob(const std::string& device, Duration micRetry, EncoderRunner* capture = nullptr);
 
  private:
   void saveControlLocked();

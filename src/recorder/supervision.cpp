@@ -166,7 +166,7 @@ void Recorder::Run(EncoderRunner& encoder) {
     // A private window seen during the lookup: the next pass waits for it.
     if (privacy_.visible()) continue;
     const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
-    const EncoderJob job = encoderJob(device, micRetry);
+    const EncoderJob job = encoderJob(device, micRetry, &encoder);
     const encoderRun run = beginRun(job);
     const Time start = run.start.wall;
     report(StateRecording, start, Time{}, !device.empty(), "");
