@@ -78,10 +78,10 @@ class Encoder:
     the letter q the program writes does not reach an encoder started from
     Linux."""
 
-    def __init__(self, name, args, seconds, output):
+    def __init__(self, name, args, seconds, output, program=ENCODER):
         self.name, self.output = name, output
         os.makedirs(os.path.dirname(output), exist_ok=True)
-        self.proc = subprocess.Popen(["wine", ENCODER, *args, "-t", str(seconds), windows_path(output)],
+        self.proc = subprocess.Popen(["wine", program, *args, "-t", str(seconds), windows_path(output)],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def files(self):

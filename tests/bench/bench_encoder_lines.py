@@ -12,8 +12,12 @@ docs/changed-regions-capture.md come from it.
 
     GT_BUILD=build/windows python3 tests/bench/bench_encoder_lines.py [minutes per phase] [line,line,...] [empty]
 
-"empty" records the bare desktop, still only. Needs the display and Wine
-prefix of scripts/wine-env.sh (scripts/bench-encoder-lines.sh sets them up).
+"empty" records the bare desktop, still only. The line "4.1" is the
+program's own line run by the FFmpeg 4.1 the program shipped before, which
+GT_OLD_ENCODER names (scripts/bench-encoder-lines.sh fetches it for the run
+alone); every other line runs on the encoder we ship. Needs the display and
+Wine prefix of scripts/wine-env.sh (scripts/bench-encoder-lines.sh sets them
+up).
 """
 
 import json
@@ -35,6 +39,14 @@ SCALE = "scale=trunc(min(iw\\,3840)/2)*2:-2"
 DROP_YUV = ",pad=iw+24:ih+8:16:0,mpdecimate=hi=64:lo=64:frac=0:max={most},crop=iw-24:ih-8:16:0"
 
 
+OLD_ENCODER = os.environ.get("GT_OLD_ENCODER", "")
+
+
+def program_of(name):
+    """The encoder that runs a line."""
+    return OLD_ENCODER if name == "4.1" else ENCODER
+
+
 def lines(today):
     """The lines to compare, by name, each made from the program's own."""
     def edit(vf=None, x264="", vfr=False):
@@ -42,8 +54,8 @@ def lines(today):
         i = args.index("-vf")
         if vf is not None:
             args[i + 1] = vf
-        if vfr:  # else FFmpeg 4.1 fills the gaps with copies for the segment muxer
-            args[i + 2:i + 2] = ["-vsync", "vfr"]
+        if vfr:  # else FFmpeg fills the gaps with copies for the segment muxer
+            args[i + 2:i + 2] = ["-fps_mode", "vfr"]
         j = args.index("-x264-params")
         args[j + 1] += x264
         return args
@@ -51,6 +63,8 @@ def lines(today):
     base = f"fps={FPS},{SCALE}"
     return {
         "today": list(today),
+        # The same line on the encoder the program shipped before.
+        "4.1": list(today),
         # A frame at least every 5 s; with x264 told to ignore the frames' times.
         "drop": edit(base + DROP_YUV.format(most=5 * FPS - 1), vfr=True),
         "drop-cfr": edit(base + DROP_YUV.format(most=5 * FPS - 1), ":force-cfr=1", vfr=True),
@@ -85,8 +99,8 @@ def packets(path):
     return [("K" in p.get("flags", ""), int(p["size"])) for p in json.loads(r.stdout or b"{}").get("packets", [])]
 
 
-def ssim_db(reference, options, out):
-    subprocess.run(["wine", ENCODER, "-hide_banner", "-loglevel", "error", "-i", windows_path(reference), *options,
+def ssim_db(reference, options, out, program=ENCODER):
+    subprocess.run(["wine", program, "-hide_banner", "-loglevel", "error", "-i", windows_path(reference), *options,
                     "-f", "matroska", windows_path(out)], capture_output=True, timeout=1800)
     r = subprocess.run(["ffmpeg", "-nostdin", "-i", reference, "-i", out, "-lavfi",
                         f"[0:v]format=yuv420p[copy];[1:v]fps={FPS},format=yuv420p[again];[copy][again]ssim",
@@ -111,7 +125,8 @@ def phase(folder, chosen, minutes, busy):
     seconds = minutes * 60
     length = int(seconds) + 40  # the encoders end after the measured stretch
     pattern = "bench %Y-%m-%d %H-%M-%S.mkv"
-    encoders = [Encoder(name, args[:-1], length, os.path.join(folder, name, pattern)) for name, args in chosen]
+    encoders = [Encoder(name, args[:-1], length, os.path.join(folder, name, pattern), program_of(name))
+                for name, args in chosen]
     reference = Encoder("copy", reference_args(chosen[0][1]), length, os.path.join(folder, "copy", "copy.mkv"))
     cpu, elapsed = measure(encoders, reference, seconds, length, busy)
     first = None
@@ -120,7 +135,8 @@ def phase(folder, chosen, minutes, busy):
         found = [p for f in files for p in packets(f)]
         keys = [size for key, size in found if key][:3]
         row = (c * 3600 / elapsed, sum(os.path.getsize(f) for f in files) * 3600 / length, len(found),
-               ssim_db(reference.output, filters_and_encoder(args), os.path.join(folder, f"again-{name}.mkv")))
+               ssim_db(reference.output, filters_and_encoder(args), os.path.join(folder, f"again-{name}.mkv"),
+                       program_of(name)))
         first = first or row
         print(f"  {'busy' if busy else 'still'} {name:10s} {row[0]:6.1f} s CPU/h ({100 * (row[0] / first[0] - 1):+5.1f} %), "
               f"{row[1] / 1e6:6.2f} MB/h ({100 * (row[1] / first[1] - 1):+5.1f} %), {row[2]:4d} frames, "
@@ -135,9 +151,14 @@ def main():
     try:
         known = lines(current_args(os.path.join(root, "x")))
         names = sys.argv[2].split(",") if len(sys.argv) > 2 else list(known)
-        chosen = [("today", known["today"])] + [(n, known[n]) for n in names if n != "today"]
+        # The first line is the one the others are set against: the 4.1
+        # line when it is asked for.
+        first = "4.1" if "4.1" in names else "today"
+        chosen = [(first, known[first])] + [(n, known[n]) for n in names if n != first]
+        if first == "4.1" and not OLD_ENCODER:
+            sys.exit("the line 4.1 needs GT_OLD_ENCODER (scripts/bench-encoder-lines.sh sets it)")
         print(f"{len(chosen)} encoder lines side by side on the {'empty' if empty else 'working'} desktop, "
-              f"{minutes:g} min per phase, against today's:")
+              f"{minutes:g} min per phase, against {first}'s:")
         for name, args in chosen:
             print(f"  {name}: {' '.join(filters_and_encoder(args))}")
         for busy in (False,) if empty else (False, True):
