@@ -134,8 +134,10 @@ class DailyReport(PagesTest):
         folder = os.path.join(self.root, "gravações copiadas")
         os.makedirs(folder)
         private = os.path.join(self.root, "privado.ts")
-        for args in (["-f", "lavfi", "-i", "testsrc=size=320x180:rate=5", "-t", "1", "-c:v", "mpeg4",
-                      os.path.join(folder, f"{self.app.user} {day} 09-10-00.mkv")],
+        # The recording is H.264, as the program's own are: the bundled encoder
+        # decodes that and no other video.
+        for args in (["-f", "lavfi", "-i", "testsrc=size=320x180:rate=5", "-t", "1", "-c:v", "libx264",
+                      "-pix_fmt", "yuv420p", os.path.join(folder, f"{self.app.user} {day} 09-10-00.mkv")],
                      ["-f", "lavfi", "-i", "color=c=red:size=320x180:rate=5", "-t", "1", "-c:v", "mpeg2video",
                       "-f", "mpegts", private]):
             subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=60)

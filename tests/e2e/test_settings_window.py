@@ -5,6 +5,7 @@ and the recording goes on with the new values."""
 import glob
 import json
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -239,7 +240,10 @@ class SettingsMicrophone(PulseAudioTest):
         self.assertNotIn("nenhum microfone encontrado", messages)
         self.assertFalse(any("não está na lista" in m for m in messages), messages)
         self.assertEqual(messages.count(device_line), 2, messages)
-        self.assertEqual(sum(m.startswith("gravação parou: exit status 1: ") for m in messages), 2, messages)
+        # The status is the encoder's own: FFmpeg 7.1 ends with the error's
+        # code (4294967291, an input/output error) where 4.1 ended with 1.
+        self.assertEqual(sum(bool(re.match(r"gravação parou: exit status [1-9]\d*: ", m)) for m in messages), 2,
+                         messages)
 
 
 if __name__ == "__main__":
