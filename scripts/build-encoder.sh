@@ -7,7 +7,7 @@
 # The result lives outside the clone, in
 #   ${XDG_CACHE_HOME:-~/.cache}/gravador-tavu/encoder-<key>/
 # where the key is made of the three source versions and a hash of this
-# script and the encoder's resources,
+# script, the apt helper and the encoder's resources,
 # so another clone on the same machine finds it in seconds. It is then copied
 # to .cache/encoder/ in the clone, where the build and the installer take it:
 #   gravador-tavu-ffmpeg.exe   the encoder
@@ -24,80 +24,22 @@ packages=(ffmpeg x264 opus)
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 host=x86_64-w64-mingw32
 
-cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/gravador-tavu
+source scripts/debian-source.sh
+cache_root=${GT_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/gravador-tavu}
+# The private apt folder (scripts/debian-source.sh): source entries made from
+# the machine's own, for the suite instead of the machine's release, so the
+# system's lists and sources stay as they are.
 apt_dir=$cache_root/apt-$suite
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-
-# The private apt folder: deb-src entries for the suite, made from the
-# machine's own entries for its release (the same mirrors and keyrings), so
-# that the system's lists and sources stay as they are.
-derive_sources() {
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  [ -n "$codename" ] || { echo "build-encoder: no VERSION_CODENAME in /etc/os-release" >&2; return 1; }
-  apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(SOURCESENTRY)' 'Identifier: Packages' | sort -u |
-    python3 -c '
-import re, sys
-codename, suite = sys.argv[1], sys.argv[2]
-
-def signed_by(entry):
-    # A deb822 file names its stanza ("file:N", one-based); a one-line file
-    # its line, whose options may say [signed-by=...].
-    path, _, n = entry.rpartition(":")
-    try:
-        text = open(path, encoding="utf-8").read()
-    except OSError:
-        return ""
-    if path.endswith(".sources"):
-        stanzas = [s for s in re.split(r"\n\s*\n", text) if re.search(r"^\s*[^#\s]", s, re.M)]
-        i = int(n) - 1
-        if 0 <= i < len(stanzas):
-            m = re.search(r"^Signed-By:\s*(\S+)", stanzas[i], re.M | re.I)
-            if m and m.group(1).startswith("/"):
-                return m.group(1)
-        return ""
-    lines = text.splitlines()
-    i = int(n) - 1
-    m = re.search(r"signed-by=([^\s\]]+)", lines[i]) if 0 <= i < len(lines) else None
-    return m.group(1) if m else ""
-
-seen = set()
-for line in sys.stdin:
-    uri, release, entry = line.split()
-    if release != codename and not release.startswith(codename + "-"):
-        continue
-    mapped = suite + release[len(codename):]
-    if (uri, mapped) in seen:
-        continue
-    seen.add((uri, mapped))
-    print("Types: deb-src")
-    print("URIs: " + uri)
-    print("Suites: " + mapped)
-    print("Components: main")
-    key = signed_by(entry)
-    if key:
-        print("Signed-By: " + key)
-    print()
-' "$codename" "$suite"
-}
-
-apt_opts=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
-          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o Dir::Cache::pkgcache=
-          -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root -qq)
-sources=$(derive_sources)
-[ -n "$sources" ] || { echo "build-encoder: no Debian entries in this machine's apt configuration" >&2; exit 1; }
-printf '%s' "$sources" >"$apt_dir/sources.list.d/gravador-tavu-src.sources"
-apt-get "${apt_opts[@]}" update
+debian_source_apt_dir "$apt_dir" "$suite"
 declare -A version
 for p in "${packages[@]}"; do
   # The newest version the suite offers (its security and updates entries
   # included).
-  version[$p]=$(apt-cache "${apt_opts[@]}" showsrc "$p" | awk '/^Version:/ {print $2}' |
-                sort -V -u | tail -n 1)
+  version[$p]=$(debian_source_version "$apt_dir" "$p")
   [ -n "${version[$p]}" ] || { echo "build-encoder: $suite has no source package $p" >&2; exit 1; }
 done
 
-script_hash=$(cat "$0" resources/encoder.manifest resources/encoder.rc.in | sha256sum | cut -c1-12)
+script_hash=$(cat "$0" scripts/debian-source.sh resources/encoder.manifest resources/encoder.rc.in | sha256sum | cut -c1-12)
 key="ffmpeg_${version[ffmpeg]#*:}-x264_${version[x264]#*:}-opus_${version[opus]#*:}-$script_hash"
 key=${key//[^A-Za-z0-9._+-]/_}
 if [ "${1:-}" = --print-key ]; then echo "$key"; exit 0; fi
@@ -125,15 +67,13 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 mkdir -p "$work/src" "$prefix"
 
-# apt-get source checks each file against the signed Sources index;
-# dpkg-source then unpacks it with Debian's patches applied.
-(cd "$work/src" && for p in "${packages[@]}"; do
-   apt-get "${apt_opts[@]}" source --download-only "$p=${version[$p]}"
- done
- # (dpkg-source cannot check the uploaders' signatures without their keyring,
- # and says so: apt has checked every file against the signed index.)
- for dsc in ./*.dsc; do dpkg-source -x "$dsc" >/dev/null 2>&1; done)
-srcdir() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n 1; }
+# apt checks each file against the signed index; dpkg-source unpacks it
+# with Debian's patches applied.
+for p in "${packages[@]}"; do
+  debian_source_fetch "$apt_dir" "$p" "$work/src/$p" ||
+    { echo "build-encoder: could not fetch the source package $p" >&2; exit 1; }
+done
+srcdir() { echo "$work/src/$1"; }
 
 log=$work/build.log
 step() {

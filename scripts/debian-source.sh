@@ -3,7 +3,8 @@
 # source packages (sourced, not run):
 #
 #   source scripts/debian-source.sh
-#   debian_source_apt_dir DIR        # makes DIR a private apt folder
+#   debian_source_apt_dir DIR [SUITE] # makes DIR a private apt folder (for
+#                                    # another suite than the machine's)
 #   debian_source_version DIR NAME   # prints the version apt would fetch
 #   debian_source_fetch DIR NAME OUT # unpacks source package NAME into OUT
 #   debian_binary_fetch DIR NAME OUT # unpacks binary package NAME into OUT
@@ -24,9 +25,13 @@ debian_source_apt_options() {
 
 # Writes DIR/sources.list.d from the machine's deb822 (.sources) and one-line
 # (.list) entries, keeping only the binary ones and naming them as sources,
-# then reads the source lists once. Quick when DIR already has them.
+# then reads the source lists once. Quick when DIR already has them. With
+# SUITE, the machine's release in each entry's suites gives way to it
+# ("bookworm-security" becomes "trixie-security"), and entries of other
+# suites are left out.
 debian_source_apt_dir() {
-  local dir=$1
+  local dir=$1 suite=${2:-} release=""
+  [ -z "$suite" ] || release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
   : >"$dir/status"
   local out=$dir/sources.list.d/debian-source.sources
@@ -37,14 +42,40 @@ debian_source_apt_dir() {
     [ -f "$f" ] || continue
     # Stanzas are separated by blank lines; keep those of Types "deb", for
     # both the sources and the binary data packages.
-    awk 'BEGIN { RS=""; ORS="\n\n" }
+    awk -v from="$release" -v to="$suite" '
+         function mapped(w) {
+           if (w == from) return to
+           if (index(w, from "-") == 1) return to substr(w, length(from) + 1)
+           return ""
+         }
+         BEGIN { RS=""; ORS="\n\n" }
          /(^|\n)Types:[ \t]*([^\n]* )?deb( |\n|$)/ {
-           gsub(/(^|\n)Types:[^\n]*/, "\nTypes: deb deb-src"); sub(/^\n/, ""); print }' "$f" >>"$tmp"
+           gsub(/(^|\n)Types:[^\n]*/, "\nTypes: deb deb-src"); sub(/^\n/, "")
+           if (to != "") {
+             n = split($0, lines, "\n"); out = ""; kept = 0
+             for (i = 1; i <= n; i++) {
+               if (lines[i] ~ /^Suites:/) {
+                 m = split(substr(lines[i], 8), words, /[ \t]+/); line = "Suites:"
+                 for (j = 1; j <= m; j++) if (words[j] != "" && mapped(words[j]) != "") {
+                   line = line " " mapped(words[j]); kept = 1
+                 }
+                 lines[i] = line
+               }
+               out = out (i > 1 ? "\n" : "") lines[i]
+             }
+             if (!kept) next
+             $0 = out
+           }
+           print }' "$f" >>"$tmp"
   done
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
     # "deb [options] URI suite components..." becomes a deb-src line.
-    sed -n 's/^[[:space:]]*deb[[:space:]]\(.*\)/deb \1\ndeb-src \1/p' "$f" >>"$dir/sources.list.d/debian-source.list.new"
+    if [ -n "$suite" ]; then
+      sed -n "s/^[[:space:]]*deb[[:space:]]\(\(\[[^]]*\][[:space:]]*\)\{0,1\}[^[:space:]]*[[:space:]]\{1,\}\)$release\([-[:alnum:]]*[[:space:]]\)/deb \1$suite\3/p" "$f"
+    else
+      sed -n 's/^[[:space:]]*deb[[:space:]]\(.*\)/deb \1/p' "$f"
+    fi | sed 's/^deb \(.*\)/deb \1\ndeb-src \1/' >>"$dir/sources.list.d/debian-source.list.new"
   done
   mv "$tmp" "$out"
   if [ -f "$dir/sources.list.d/debian-source.list.new" ]; then

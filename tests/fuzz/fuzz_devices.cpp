@@ -14,7 +14,8 @@ using namespace gt;
 
 namespace {
 
-const std::regex markedExpression(R"re("([^"]+)" \(audio\))re");
+const std::regex markedExpression(R"re("([^"]+)" \(([^)]*, )?audio(, [^)]*)?\))re");
+const std::regex unknownKindExpression(R"re("([^"]+)" \(none\))re");
 const std::regex alternativeExpression(R"re(Alternative name "([^"]+)")re");
 const std::regex bareExpression(R"re(^(\[[^\]]*\])?\s*"([^"]+)"\s*$)re");
 
@@ -27,6 +28,7 @@ std::optional<std::string> byExpression(const std::string& line, const std::rege
 void checkMatchers(const std::string& line) {
   if (line.size() > 2000) return;
   FUZZ_CHECK(markedAudioDevice(line) == byExpression(line, markedExpression, 1));
+  FUZZ_CHECK(unknownKindDevice(line) == byExpression(line, unknownKindExpression, 1));
   FUZZ_CHECK(alternativeName(line) == byExpression(line, alternativeExpression, 1));
   FUZZ_CHECK(bareDevice(line) == byExpression(line, bareExpression, 2));
 }
