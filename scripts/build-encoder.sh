@@ -117,14 +117,15 @@ build_opus() {
 #   filters, libx264 and libopus, the segment muxer writing Matroska;
 # - the report's pictures: the Matroska demuxer, the H.264 decoder, scale,
 #   mjpeg into image2 files or image2pipe on a pipe;
-# - the cut: Matroska in and out, stream copy;
+# - the cut: Matroska in and out, stream copy; a moment opened from a link:
+#   Matroska in, MP4 out, stream copy;
 # - what FFmpeg's own tool inserts (null, format, aformat, aresample, trim,
 #   crop, setpts, the rotation filters) and the parsers the demuxer asks for.
 indevs=gdigrab,dshow,lavfi
 filters=ddagrab,hwdownload,format,aformat,xstack,fps,scale,null,anull,aresample,trim,atrim,crop,setpts,asetpts,transpose,hflip,vflip,color
 decoders=h264,opus,bmp,rawvideo,wrapped_avframe,pcm_s16le,pcm_s32le,pcm_f32le,mjpeg
 encoders=libx264,libopus,mjpeg,rawvideo,wrapped_avframe
-muxers=matroska,segment,image2,image2pipe,null,rawvideo
+muxers=matroska,segment,image2,image2pipe,mp4,null,rawvideo
 demuxers=matroska
 parsers=h264,opus,mjpeg
 protocols=file,pipe

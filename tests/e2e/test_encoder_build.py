@@ -24,8 +24,8 @@ NEEDED = {
     # the recording's video for the report's pictures; what gdigrab and
     # dshow deliver
     "decoders": {"h264", "bmp", "pcm_s16le", "wrapped_avframe"},
-    # recording and cut; the report's pictures
-    "muxers": {"segment", "matroska", "image2", "image2pipe"},
+    # recording and cut; the report's pictures; a moment from a link
+    "muxers": {"segment", "matroska", "image2", "image2pipe", "mp4"},
     "demuxers": {"matroska"},
 }
 
