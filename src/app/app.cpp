@@ -150,9 +150,12 @@ int App::run(const std::vector<std::string>& args) {
     nameThisThread("gt signals");
     stopOnSignal();
   });
+  // An erase cut short last time is finished before anything records.
+  const std::string eraseIntent = joinPath(dataDir, "apagando.json");
+  finishInterruptedErase(eraseIntent, launcher_, clock_, encoder, reports_.get());
   startTasks(settings);
   eraser_ = std::make_unique<Eraser>(*recorder_, platform_, clock_, launcher_, activity_.user, *activityTask_,
-                                     journalsJobs_, reports_.get());
+                                     journalsJobs_, reports_.get(), eraseIntent);
 
   platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
   // At the end of the logon Windows ends the program a few seconds after

@@ -6,7 +6,8 @@
 #include "base/desktop.h"
 #include "base/log.h"
 #include "base/thread_name.h"
-#include "journals/erase_journals.h"
+#include "app/erase_job.h"
+#include "base/files.h"
 #include "journals/journals_task.h"
 #include "recorder/recorder.h"
 #include "report/daily.h"
@@ -15,12 +16,23 @@ namespace gt {
 
 namespace {
 
-// The stopped file's cut keeps a margin of one frame interval; at the lowest
-// frame rate the settings allow that is the widest, whatever rate each file
-// was recorded at.
-constexpr int64_t kSlowestFrameRate = 1;
-
 std::string stamp(const Time& t) { return today(t) + " " + formatClock(t); }
+
+// The pages of every day and folder of the job made again; false when one
+// could not be.
+bool remakePages(report::DailyReports& reports, const EraseJob& job, std::string& failedDay) {
+  bool ok = true;
+  for (const std::string& folder : job.folders) {
+    for (std::string day = today(job.from);; day = addDays(day, 1)) {
+      if (!reports.remakeIfWritten(day, folder) && ok) {
+        ok = false;
+        failedDay = day;
+      }
+      if (day >= today(job.to) || !isDay(day)) break;
+    }
+  }
+  return ok;
+}
 
 }  // namespace
 
@@ -36,7 +48,7 @@ std::string eraseQuestion(EraseChoice choice) {
 }
 
 Eraser::Eraser(Recorder& recorder, Desktop& desktop, Clock& clock, ProcessLauncher* launcher, std::string user,
-               Task& journalsTask, JournalsJobs& jobs, report::DailyReports* reports)
+               Task& journalsTask, JournalsJobs& jobs, report::DailyReports* reports, std::string intentPath)
     : recorder_(recorder),
       desktop_(desktop),
       clock_(clock),
@@ -44,7 +56,8 @@ Eraser::Eraser(Recorder& recorder, Desktop& desktop, Clock& clock, ProcessLaunch
       user_(std::move(user)),
       journalsTask_(journalsTask),
       jobs_(jobs),
-      reports_(reports) {}
+      reports_(reports),
+      intentPath_(std::move(intentPath)) {}
 
 Eraser::~Eraser() { task_.end(); }
 
@@ -72,28 +85,27 @@ std::string Eraser::erase(EraseChoice choice) {
   Error failure;
   // What the person is told when something stayed; the log gets the error.
   std::string told;
+  bool done = false;
+  std::vector<std::string> jobFolders = {recorder_.folder()};
   if (!recorder_.waitActedOn(kEraseHoldWait)) {
     failure = Error("a gravação não parou a tempo");
     told = "A gravação não parou a tempo, e nada foi apagado.";
   } else {
     // What was recorded until the encoder stopped belongs to the range.
     range.to = clock_.now();
-    const std::string folder = recorder_.folder();
+    const EraseJob job{choice, range.from, range.to, user_, recorder_.foldersSince(range.from)};
+    // Written down before any file changes: a crash from here on is
+    // finished at the next start.
+    if (Error e = writeFileAtomic(intentPath_, eraseJobText(job))) {
+      logf("não anotou o que está apagando em {}: {}", intentPath_, e.message());
+    }
     const std::string ffmpeg = recorder_.ffmpeg();
-    struct outcome {
-      RecordingsErased recordings;
-      Error journals;
-    };
-    auto result = std::make_shared<outcome>();
-    const bool done = jobs_.runThere(
+    auto result = std::make_shared<ErasedFiles>();
+    done = jobs_.runThere(
         journalsTask_,
-        [=, launcher = launcher_, &clock = clock_, user = user_] {
-          if (launcher != nullptr) {
-            result->recordings =
-                eraseRecordings(*launcher, clock, ffmpeg, folder, user, range.from, range.to, kSlowestFrameRate);
-            logf("gravações apagadas: {}, cortadas: {}", result->recordings.removed, result->recordings.cut);
-          }
-          result->journals = eraseJournals(folder, user, range.from, range.to, choice != EraseChoice::Today);
+        [=, launcher = launcher_, &clock = clock_] {
+          *result = eraseJobFiles(job, launcher, clock, ffmpeg);
+          logf("gravações apagadas: {}, cortadas: {}", result->recordings.removed, result->recordings.cut);
         },
         kEraseFilesWait);
     if (!done) {
@@ -113,17 +125,21 @@ std::string Eraser::erase(EraseChoice choice) {
         told += "Os diários não puderam ser reescritos: " + result->journals.message();
       }
     }
+    jobFolders = job.folders;
   }
   recorder_.HoldForErase(false);
 
   if (reports_ != nullptr) {
-    for (std::string day = today(range.from);; day = addDays(day, 1)) {
-      if (!reports_->remakeIfWritten(day) && !failure) {
-        failure = Error("o relatório de " + day + " não foi refeito");
-        told = "O relatório de " + dayText(day) + " não pôde ser feito de novo; o antigo foi apagado.";
-      }
-      if (day >= today(range.to) || !isDay(day)) break;
+    std::string day;
+    if (!remakePages(*reports_, EraseJob{choice, range.from, range.to, user_, jobFolders}, day) && !failure) {
+      failure = Error("o relatório de " + day + " não foi refeito");
+      told = "O relatório de " + dayText(day) + " não pôde ser feito de novo; o antigo foi apagado.";
     }
+  }
+  // Done, and the person told of what stayed: nothing for the next start.
+  // Files still being erased on the journals' task are finished then.
+  if (done) {
+    if (Error e = removeFile(intentPath_); e && !isNotFound(e)) logf("não apagou {}: {}", intentPath_, e.message());
   }
   if (!failure) {
     logf("apagado a pedido da pessoa ({}): de {} a {}", eraseChoiceText(choice), stamp(range.from), stamp(range.to));
@@ -136,5 +152,34 @@ std::string Eraser::erase(EraseChoice choice) {
 }
 
 void Eraser::wait() { task_.wait(); }
+
+void finishInterruptedErase(const std::string& intentPath, ProcessLauncher* launcher, Clock& clock,
+                            const std::string& ffmpeg, report::DailyReports* reports) {
+  std::string text;
+  if (Error e = readFile(intentPath, text)) {
+    if (!isNotFound(e)) logf("não leu {}: {}", intentPath, e.message());
+    return;
+  }
+  const std::optional<EraseJob> job = parseEraseJob(text);
+  if (!job) {
+    logf("{} ilegível: o que estava sendo apagado não pôde ser terminado", intentPath);
+  } else {
+    logf("terminando de apagar o que a pessoa pediu ({}): de {} a {}", eraseChoiceText(job->choice),
+         stamp(job->from), stamp(job->to));
+    const ErasedFiles r = eraseJobFiles(*job, launcher, clock, ffmpeg);
+    logf("gravações apagadas: {}, cortadas: {}", r.recordings.removed, r.recordings.cut);
+    std::string day;
+    const bool pages = reports == nullptr || remakePages(*reports, *job, day);
+    if (r.recordings.error || r.journals || !pages) {
+      logf("terminar de apagar falhou: {}",
+           r.recordings.error ? r.recordings.error.message()
+           : r.journals       ? r.journals.message()
+                              : "o relatório de " + day + " não foi refeito");
+    } else {
+      logLine("terminado o que a pessoa pediu para apagar");
+    }
+  }
+  if (Error e = removeFile(intentPath)) logf("não apagou {}: {}", intentPath, e.message());
+}
 
 }  // namespace gt

@@ -32,8 +32,9 @@ class Eraser {
   // launcher starts the encoder that cuts recordings back; without one a
   // recording that begins before the range cannot be cut and stays whole.
   // reports may be null.
+  // intentPath is where the erase under way is written down (erase_job.h).
   Eraser(Recorder& recorder, Desktop& desktop, Clock& clock, ProcessLauncher* launcher, std::string user,
-         Task& journalsTask, JournalsJobs& jobs, report::DailyReports* reports);
+         Task& journalsTask, JournalsJobs& jobs, report::DailyReports* reports, std::string intentPath);
   // Waits for an erase under way; one whose question or failure message is
   // still open is left to the end of the process (it then does nothing more).
   ~Eraser();
@@ -58,8 +59,15 @@ class Eraser {
   Task& journalsTask_;
   JournalsJobs& jobs_;
   report::DailyReports* const reports_;
+  const std::string intentPath_;
   PersonTask task_;  // the question, the erase, and a message box after it
 };
+
+// At start, before anything records: an erase that a crash or a forced end
+// cut short (its intent still at intentPath) is done again whole, with its
+// pages made again, and its intent removed. Nothing to do when there is none.
+void finishInterruptedErase(const std::string& intentPath, ProcessLauncher* launcher, Clock& clock,
+                            const std::string& ffmpeg, report::DailyReports* reports);
 
 // The question, for "os últimos 15 minutos" and the others.
 std::string eraseQuestion(EraseChoice choice);

@@ -51,6 +51,7 @@ Error Recorder::ApplySettings(Settings next) {
       logf("não salvou config.json: {}", e.message());
       return Error("não foi possível salvar config.json: " + e.message());
     }
+    if (next.Folder != settings_.Folder) foldersLeft_.emplace_back(settings_.Folder, clock_.now());
     settings_ = std::move(next);
     settingsVersion_.fetch_add(1);
     rulesBack = !rulesReading_.unreadable.empty();

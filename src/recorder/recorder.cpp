@@ -214,6 +214,16 @@ std::string Recorder::folder() {
   return settings_.Folder;
 }
 
+std::vector<std::string> Recorder::foldersSince(const Time& since) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> folders = {settings_.Folder};
+  for (auto it = foldersLeft_.rbegin(); it != foldersLeft_.rend(); ++it) {
+    if (before(it->second, since)) continue;
+    if (std::find(folders.begin(), folders.end(), it->first) == folders.end()) folders.push_back(it->first);
+  }
+  return folders;
+}
+
 Settings Recorder::settingsCopy() {
   std::lock_guard<std::mutex> lock(mu_);
   return settings_;

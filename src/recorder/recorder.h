@@ -151,6 +151,9 @@ class Recorder final : public RunHost {
   const std::string& ffmpeg() const { return ffmpeg_; }
   // The recordings folder in use now.
   std::string folder();
+  // The folder in use now, then each folder left for another at or after
+  // `since` (the newest first): where files of the time since may be.
+  std::vector<std::string> foldersSince(const Time& since);
   Settings settingsCopy();
   // Counts the changes of the settings in use: a task that keeps a copy of
   // one (the journals' folder) takes a new one when this moved.
@@ -201,6 +204,7 @@ class Recorder final : public RunHost {
   std::mutex mu_;
   const std::string ffmpeg_;
   Settings settings_;
+  std::vector<std::pair<std::string, Time>> foldersLeft_;  // under mu_: each folder and when it was left
   const std::string settingsPath_;
   Control control_;
   const std::string controlPath_;

@@ -69,7 +69,11 @@ void DailyReports::endTurn() {
 }
 
 Written DailyReports::write(const std::string& day, const ReportOptions& options) {
-  Written w = writeReport(folder_(), user_, day, clock_, options);
+  return write(folder_(), day, options);
+}
+
+Written DailyReports::write(const std::string& folder, const std::string& day, const ReportOptions& options) {
+  Written w = writeReport(folder, user_, day, clock_, options);
   if (w.error) {
     logf("não escreveu o relatório {}: {}", w.path, w.error.message());
   } else {
@@ -79,7 +83,7 @@ Written DailyReports::write(const std::string& day, const ReportOptions& options
   // reports of other days.
   const bool hurried = hurry_.isSet();
   const Written index =
-      writeIndex(folder_(), user_, clock_, &summaries_, hurried ? 0 : 31, hurried ? hurry_.writeBy() : Duration::max());
+      writeIndex(folder, user_, clock_, &summaries_, hurried ? 0 : 31, hurried ? hurry_.writeBy() : Duration::max());
   if (index.error) logf("não escreveu {}: {}", index.path, index.error.message());
   return w;
 }
@@ -133,17 +137,19 @@ void DailyReports::writeTodayAtClose(Duration limit) {
   endTurn();
 }
 
-bool DailyReports::remakeIfWritten(const std::string& day) {
+bool DailyReports::remakeIfWritten(const std::string& day) { return remakeIfWritten(day, folder_()); }
+
+bool DailyReports::remakeIfWritten(const std::string& day, const std::string& folder) {
   // The pages made from the journals that may still show what was erased;
   // the day's summary kept from before must not come back into the index.
   takeTurn(Duration::max());
-  summaries_.forget(summaryKey(folder_(), user_, day));
-  const bool pages = remakeDayPages(folder_(), user_, day, clock_);
+  summaries_.forget(summaryKey(folder, user_, day));
+  const bool pages = remakeDayPages(folder, user_, day, clock_);
   endTurn();
-  const std::string path = reportPath(folder_(), user_, day);
+  const std::string path = reportPath(folder, user_, day);
   if (!fileExists(path)) return pages;
   takeTurn(Duration::max());
-  const bool made = !write(day, options(Duration::max(), true)).error;
+  const bool made = !write(folder, day, options(Duration::max(), true)).error;
   endTurn();
   if (made) return pages;
   // The old page shows what was erased: none is better than that one.

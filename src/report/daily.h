@@ -52,6 +52,8 @@ class DailyReports {
   // that cannot be made again is removed, as it shows what was erased. The
   // other pages and exports made from the day go the same way (remake.h).
   bool remakeIfWritten(const std::string& day);
+  // The same in another folder (one the recordings were kept in earlier).
+  bool remakeIfWritten(const std::string& day, const std::string& folder);
   // One pass of the midnight watch: when the day has changed since the
   // previous pass, that day's report, once, made on a task of its own (the
   // pass runs among the journals' work, which a report would hold).
@@ -66,6 +68,7 @@ class DailyReports {
 
  private:
   Written write(const std::string& day, const ReportOptions& options);
+  Written write(const std::string& folder, const std::string& day, const ReportOptions& options);
   ReportOptions options(Duration budget, bool hurried);
   // Waits for the report being made to end, for up to limit (none: for as
   // long as it takes), and takes the turn; false when the time ran out.

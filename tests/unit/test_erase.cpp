@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "journals/erase_journals.h"
 #include "recorder/erase.h"
+#include "app/erase_job.h"
 
 namespace gt {
 namespace {
@@ -32,6 +33,30 @@ TEST(EraseRange, EachItemMeansItsStretchUpToNow) {
     const EraseRange range = eraseRangeFor(r.choice, r.now);
     EXPECT_TRUE(sameInstant(range.from, r.from)) << eraseChoiceText(r.choice) << " at " << formatClock(r.now);
     EXPECT_TRUE(sameInstant(range.to, r.now));
+  }
+}
+
+// The intent written before an erase reads back as the same job; anything
+// else in its place is no job.
+TEST(EraseJob, TheIntentReadsBackAndNothingElseDoes) {
+  const EraseJob job{EraseChoice::LastHour, addNanos(at(2026, 3, 4, 9, 7, 30), 123456789),
+                     at(2026, 3, 4, 10, 7, 31), "ana maria", {"C:\\Gravações \"novas\"", "D:\\antigas"}};
+  const std::optional<EraseJob> back = parseEraseJob(eraseJobText(job));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->choice, job.choice);
+  EXPECT_EQ(back->from.unixNanos(), job.from.unixNanos());
+  EXPECT_EQ(back->to.unixNanos(), job.to.unixNanos());
+  EXPECT_EQ(back->user, job.user);
+  EXPECT_EQ(back->folders, job.folders);
+  const std::string good = eraseJobText(job);
+  for (const std::string& bad : {std::string(""), std::string("{}"), good.substr(0, good.size() / 2),
+                                 std::string("{\"escolha\":\"hoje\",\"de\":\"2\",\"ate\":\"1\",\"usuario\":\"a\","
+                                             "\"pastas\":[\"p\"]}"),
+                                 std::string("{\"escolha\":\"ontem\",\"de\":\"1\",\"ate\":\"2\",\"usuario\":\"a\","
+                                             "\"pastas\":[\"p\"]}"),
+                                 std::string("{\"escolha\":\"hoje\",\"de\":\"1\",\"ate\":\"2\",\"usuario\":\"a\","
+                                             "\"pastas\":[]}")}) {
+    EXPECT_FALSE(parseEraseJob(bad)) << bad;
   }
 }
 

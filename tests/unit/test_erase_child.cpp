@@ -12,6 +12,16 @@
 #include "fakes.h"
 #include "recorder/cut.h"
 #include "recorder/erase.h"
+#include "app/erase.h"
+#include "app/erase_job.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
 
 namespace gt {
 namespace {
@@ -109,6 +119,74 @@ TEST_F(EraseRecordings, AnOlderRecordingsOwnLengthDecides) {
   EXPECT_EQ(test::readAll(touched), touchedBytes);
   EXPECT_NE(test::readAll(restored), restoredBytes);
 }
+
+// An erase after the folder was changed takes the files of the range in the
+// folder left too; one that cannot be opened is a failure, not success.
+TEST_F(EraseRecordings, EveryFolderOfTheJobIsErasedAndAMissingOneFails) {
+  const std::string old = dir.file("antiga");
+  ASSERT_FALSE(createDirectories(old));
+  const Time start = addSeconds(now, -10 * 60);
+  const std::string inOld = joinPath(old, "ana " + formatFileStamp(start) + ".mkv");
+  test::writeAll(inOld, "frames");
+  test::writeAll(joinPath(old, "ana " + today(now) + " atividade.txt"), formatClock(start) + "\tmsedge\tBanco\n");
+  const std::string inNew = recording("ana", minutes(5), minutes(1));
+  EraseJob job{EraseChoice::Last15Minutes, addSeconds(now, -15 * 60), now, "ana", {dir.path(), old}};
+  ErasedFiles r = eraseJobFiles(job, &systemLauncher(), systemClock(), test::fakeEncoderPath());
+  ASSERT_FALSE(r.recordings.error) << r.recordings.error.message();
+  ASSERT_FALSE(r.journals) << r.journals.message();
+  EXPECT_EQ(r.recordings.removed, 2);
+  EXPECT_FALSE(fileExists(inOld));
+  EXPECT_FALSE(fileExists(inNew));
+  EXPECT_EQ(test::readAll(joinPath(old, "ana " + today(now) + " atividade.txt")).find("Banco"), std::string::npos);
+
+  job.folders.push_back(dir.file("levada"));
+  r = eraseJobFiles(job, &systemLauncher(), systemClock(), test::fakeEncoderPath());
+  ASSERT_TRUE(r.journals);
+  EXPECT_NE(r.journals.message().find(dir.file("levada")), std::string::npos) << r.journals.message();
+}
+
+#ifndef _WIN32
+// An erase killed in the middle (here while a cut's encoder runs) leaves its
+// intent; the next start finishes the whole job and removes it.
+TEST_F(EraseRecordings, AnEraseKilledMidwayIsFinishedAtTheNextStart) {
+  const std::string spans = recording("ana", minutes(25), minutes(10));
+  const std::string inside = recording("ana", minutes(10), minutes(2));
+  const std::string journal = dir.file("ana " + today(now) + " atividade.txt");
+  test::writeAll(journal, formatClock(addSeconds(now, -300)) + "\tmsedge\tBanco\n");
+  const std::string intent = dir.file("apagando.json"), started = dir.file("corte começou");
+  const EraseJob job{EraseChoice::Last15Minutes, addSeconds(now, -15 * 60), now, "ana", {dir.path()}};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // the cut's encoder is killed with it
+    test::setEnv("GT_FAKE_ARGS_FILE", started);
+    test::setEnv("GT_FAKE_HANG", "1");
+    if (writeFileAtomic(intent, eraseJobText(job))) _exit(2);
+    (void)eraseJobFiles(job, &systemLauncher(), systemClock(), test::fakeEncoderPath());
+    _exit(0);
+  }
+  for (int i = 0; i < 500 && !fileExists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fileExists(started));
+  kill(-child, SIGKILL);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fileExists(intent));
+  ASSERT_TRUE(fileExists(inside));  // the cuts come first: nothing gone yet
+
+  test::LogCapture log;
+  test::setEnv("GT_FAKE_MKV", "once");
+  finishInterruptedErase(intent, &systemLauncher(), systemClock(), test::fakeEncoderPath(), nullptr);
+  EXPECT_FALSE(fileExists(intent));
+  EXPECT_FALSE(fileExists(inside));
+  EXPECT_NE(test::readAll(spans).rfind("frames of", 0), 0u) << "cut back";
+  EXPECT_EQ(test::readAll(journal).find("Banco"), std::string::npos);
+  EXPECT_TRUE(log.contains("terminado o que a pessoa pediu para apagar"));
+  // Nothing left: a start after that does nothing.
+  finishInterruptedErase(intent, &systemLauncher(), systemClock(), test::fakeEncoderPath(), nullptr);
+}
+#endif
 
 // A recording begun less than the margin before the range keeps nothing.
 TEST_F(EraseRecordings, AFileBegunWithinTheMarginBeforeTheRangeGoesWhole) {

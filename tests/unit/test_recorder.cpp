@@ -239,6 +239,28 @@ TEST_F(Commands, AFolderThatCannotBeMadeWritesNothingAndChangesNothing) {
   EXPECT_EQ(recorder->settingsVersion(), 0u);
 }
 
+// The folders files of a stretch of time may be in: the one in use, and each
+// one left for another since.
+TEST_F(Commands, TheFoldersLeftAreKeptWithWhenTheyWereLeft) {
+  make(on());
+  const Time start = clock.now();
+  EXPECT_EQ(recorder->foldersSince(start), std::vector<std::string>{dir.path()});
+  clock.advance(std::chrono::minutes(10));
+  Settings next = recorder->settingsCopy();
+  next.Folder = dir.file("nova");
+  ASSERT_FALSE(recorder->ApplySettings(next));
+  const Time changed = clock.now();
+  clock.advance(std::chrono::minutes(10));
+  next.Folder = dir.file("terceira");
+  ASSERT_FALSE(recorder->ApplySettings(next));
+  EXPECT_EQ(recorder->foldersSince(start),
+            (std::vector<std::string>{dir.file("terceira"), dir.file("nova"), dir.path()}));
+  EXPECT_EQ(recorder->foldersSince(addSeconds(changed, 1)),
+            (std::vector<std::string>{dir.file("terceira"), dir.file("nova")}));
+  EXPECT_EQ(recorder->foldersSince(clock.now()), (std::vector<std::string>{dir.file("terceira"), dir.file("nova")}));
+  EXPECT_EQ(recorder->foldersSince(addSeconds(clock.now(), 1)), std::vector<std::string>{dir.file("terceira")});
+}
+
 TEST_F(Commands, TheSameSettingsWriteNothingAndLogNothing) {
   make(on());
   EXPECT_FALSE(recorder->ApplySettings(recorder->settingsCopy()));
