@@ -64,6 +64,8 @@ Error decodeSettings(const std::string& bytes, Settings& s, RulesReading* rules)
   // The first member of the first seven that is wrong makes them all go; the
   // members after it are still read, so that the rules stay.
   Error first;
+  std::string ruleTrouble[2];
+  std::vector<std::string> ruleSkipped[2];
   for (const JsonMember& m : doc.members) {
     Error e;
     Error later;
@@ -86,9 +88,13 @@ Error decodeSettings(const std::string& bytes, Settings& s, RulesReading* rules)
       // a value that is no list at all leaves the rules unknown.
       case 7:
       case 8: {
+        // A member given twice: the later value counts, its trouble too.
+        const size_t k = static_cast<size_t>(field - 7);
         std::vector<std::string>& list = field == 7 ? s.PrivatePrograms : s.PrivateTitles;
-        if (Error bad = jsonReadTextList(m, list, r.skipped)) {
-          r.unreadable = bad.message();
+        ruleSkipped[k].clear();
+        ruleTrouble[k].clear();
+        if (Error bad = jsonReadTextList(m, list, ruleSkipped[k])) {
+          ruleTrouble[k] = bad.message();
           list.clear();
         }
         break;
@@ -114,6 +120,10 @@ Error decodeSettings(const std::string& bytes, Settings& s, RulesReading* rules)
       }
     }
     if (e) first = e;
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    if (r.unreadable.empty()) r.unreadable = ruleTrouble[k];
+    r.skipped.insert(r.skipped.end(), ruleSkipped[k].begin(), ruleSkipped[k].end());
   }
   return first;
 }

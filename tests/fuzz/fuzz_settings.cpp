@@ -1,7 +1,8 @@
 // The settings file as a person or a broken disk may leave it. Whatever it
 // holds, the loaded settings are within their ranges; the file is never
 // rewritten by loading it; a file that does not decode is logged and gives
-// all the defaults; and the loaded settings, saved, load back the same.
+// all the defaults but the private-window rules it holds; rules that cannot
+// be read are logged; and the loaded settings, saved, load back the same.
 #include <cmath>
 
 #include "base/files.h"
@@ -13,6 +14,23 @@ using namespace gt;
 namespace {
 
 const std::string kInvalid = "config.json inválido, usando o padrão sem regravar: ";
+const std::string kRulesUnreadable = "regras de privacidade ilegíveis em config.json, parado até o arquivo ser corrigido: ";
+// A later member's bad value, or a rule left out.
+const std::string kMember = "config.json: ";
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0 && s.size() > prefix.size();
+}
+
+// The settings without the members a broken file still gives.
+Settings withoutRules(Settings s) {
+  const Settings d = defaultSettings();
+  s.PrivatePrograms = d.PrivatePrograms;
+  s.PrivateTitles = d.PrivateTitles;
+  s.HidePrivateBrowsing = d.HidePrivateBrowsing;
+  s.MicrophoneDevice = d.MicrophoneDevice;
+  return s;
+}
 
 void checkRanges(const Settings& s) {
   FUZZ_CHECK(!s.Folder.empty());
@@ -30,22 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writePlain(path, bytes);
 
   Settings loaded;
-  bool logged = false;
+  RulesReading rules;
+  bool logged = false, loggedRules = false;
   {
     fuzz::LogLines log;
-    loaded = loadSettings(path);
+    loaded = loadSettings(path, &rules);
     for (const std::string& m : log.messages()) {
-      FUZZ_CHECK(m.rfind(kInvalid, 0) == 0 && m.size() > kInvalid.size());
-      logged = true;
+      FUZZ_CHECK(startsWith(m, kInvalid) || startsWith(m, kRulesUnreadable) || startsWith(m, kMember));
+      logged = logged || startsWith(m, kInvalid);
+      loggedRules = loggedRules || startsWith(m, kRulesUnreadable);
     }
   }
+  FUZZ_CHECK(loggedRules == !rules.unreadable.empty());
   checkRanges(loaded);
   FUZZ_CHECK(fuzz::readPlain(path) == bytes);
 
   Settings decoded = defaultSettings();
   const bool decodes = !decodeSettings(bytes, decoded);
   FUZZ_CHECK(logged == !decodes);
-  if (!decodes) FUZZ_CHECK(loaded == defaultSettings());
+  if (!decodes) FUZZ_CHECK(withoutRules(loaded) == defaultSettings());
 
   // What the program writes back (the microphone choice rewrites the whole
   // file) reads as the same settings, and writing those again gives the same

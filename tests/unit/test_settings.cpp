@@ -131,6 +131,11 @@ TEST(Settings, ThePrivateRulesKeepEveryItemThatCanBeReadAndSayWhatCannot) {
           "quadros_por_segundo": 4})",
        {"KeePass.exe"}, {"Extrato"}, "", {}},
       {R"({"titulos_privados": null, "quadros_por_segundo": 4})", {}, {}, "", {}},
+      // Given twice, the later value counts.
+      {R"({"titulos_privados": 5, "titulos_privados": ["Extrato"], "quadros_por_segundo": 4})", {}, {"Extrato"}, "",
+       {}},
+      {R"({"programas_privados": ["a.exe", 1], "programas_privados": 5, "quadros_por_segundo": 4})", {}, {},
+       "valor de \"programas_privados\" é número", {}},
       // Another member broken: the rest are defaults, the rules hold.
       {R"({"quadros_por_segundo": "4", "titulos_privados": ["Extrato"], "programas_privados": ["a.exe", 1]})",
        {"a.exe"}, {"Extrato"}, "", {"o item 2 de \"programas_privados\" não é um texto entre aspas"}, 2},
