@@ -60,8 +60,8 @@ bool recordingFile(std::string_view name) {
 bool isProgramFileName(std::string_view name) {
   if (sameLetters(name, "desktop.ini") || sameLetters(name, "thumbs.db")) return true;
   if (recordingFile(name)) return true;
-  static constexpr std::array<std::string_view, 4> kDayFiles = {" atividade.txt", " cliques e teclado.txt",
-                                                                " resumo.txt", " relatório.html"};
+  static constexpr std::array<std::string_view, 5> kDayFiles = {" atividade.txt", " cliques e teclado.txt",
+                                                                " resumo.txt", " texto.txt", " relatório.html"};
   for (std::string_view what : kDayFiles) {
     if (dayFile(name, what)) return true;
   }

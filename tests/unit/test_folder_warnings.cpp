@@ -21,6 +21,7 @@ TEST(FolderWarnings, TheProgramsOwnFilesAreKnownByName) {
       {"Zé 2026-03-03 atividade.txt", true},
       {"Zé 2026-03-03 cliques e teclado.txt", true},
       {"Zé 2026-03-03 resumo.txt", true},
+      {"Zé 2026-03-03 texto.txt", true},
       {"Zé 2026-03-03 relatório.html", true},
       {"Zé 2026-03-03 relatório.html.novo", true},
       {"Zé procura.html", true},
