@@ -245,5 +245,37 @@ class Erase(ProgramTest):
         self.app.wait_log('gravando (microfone: "")')
 
 
+    def test_an_erase_cut_short_is_finished_at_the_next_start(self):
+        # What a crash in the middle of "A última hora" leaves: its intent,
+        # a recording of the range not yet removed, one running into it not
+        # yet cut, and the journal not yet rewritten.
+        now = datetime.datetime.now().replace(microsecond=0)
+        began = now - datetime.timedelta(hours=1)
+        before = self.plant(began - datetime.timedelta(minutes=2), 240, began + datetime.timedelta(minutes=2))
+        inside = self.plant(now - datetime.timedelta(minutes=20), 20, now - datetime.timedelta(minutes=19))
+        kept = self.plant(began - datetime.timedelta(minutes=30), 20, now)  # touched since, ended long before
+        kept_digest = digest(kept)
+        if now.date() == began.date():
+            journal = os.path.join(self.app.recordings, f"{self.app.user} {now.date().isoformat()} atividade.txt")
+            with open(journal, "w", encoding="utf-8") as f:
+                f.write(f"{(now - datetime.timedelta(minutes=10)).strftime('%H:%M:%S')}\tmsedge\tBanco\n")
+        ns = lambda t: str(int(t.timestamp()) * 1000000000)
+        self.write_state("apagando.json", "{\n" + f'  "escolha": "1h",\n  "de": "{ns(began)}",\n'
+                         f'  "ate": "{ns(now)}",\n  "usuario": "{self.app.user}",\n'
+                         f'  "pastas": [\n    "{windows_path(self.app.recordings).replace(chr(92), chr(92) * 2)}"\n  ]\n'
+                         "}\n")
+        self.start()
+        self.app.wait_log("terminado o que a pessoa pediu para apagar")
+        self.assertFalse(os.path.exists(self.app.file("apagando.json")))
+        self.assertFalse(os.path.exists(inside))
+        self.assertLess(duration(before), 2 * 60 + 2)
+        self.assertEqual(digest(kept), kept_digest)
+        self.assertNotIn("Banco", self.app.journal())
+        log = self.app.log_messages()
+        # Finished before anything was recorded.
+        self.assertLess(log.index("terminado o que a pessoa pediu para apagar"),
+                        log.index('gravando (microfone: "")'))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
