@@ -3,7 +3,7 @@
 Walks the path a person takes, in a Wine prefix of its own whose user is
 "José Tavu": installs with the installer's pages, answers the start notice,
 works a little in notepad while it records, opens the tray menu while
-recording, paused and off, opens the settings window, looks at the day's report (opened by a stand-in
+recording, paused (with the pause's notice) and off, opens the settings window, looks at the day's report (opened by a stand-in
 browser, drawn by chromium), and uninstalls. Then a copy with a private
 title rule meets a window that matches it, for the section on privacy. Each picture is cropped to what
 it shows and written to docs/img/.
@@ -87,6 +87,14 @@ def menu_shot(name, state):
     # The menu and the icon it belongs to, at the taskbar's right end.
     shoot(name, (box[0], box[1], 1280, 720), margin=12)
     Desktop.close_menu()
+
+
+def notice_shot(name, body):
+    """The balloon the icon shows after a change of state, once it reads
+    on the screen, with the icon at the taskbar's right end."""
+    from test_notices import shown_text
+    wait_for(lambda: any(body in text for text in shown_text(name + "-ocr")), 60, step=1, what=f"the notice {body!r}")
+    shoot(name, (1050, 628, 1280, 720))
 
 
 def a_little_work():
@@ -203,6 +211,7 @@ def main():
         menu_shot("menu-gravando", "recording")
         settings_shot()
         Desktop.click_menu_item("Pausar 1 hora", "recording")
+        notice_shot("aviso-pausado", "Ele volta a gravar sozinho nessa hora.")
         menu_shot("menu-pausado", "paused")
         Desktop.click_menu_item("Desligar", "paused")
         menu_shot("menu-desligado", "off")

@@ -169,6 +169,16 @@ LastInput FakeProbes::lastInput() {
   return lastInput_;
 }
 
+bool FakeProbes::foregroundAbove() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return foregroundAbove_;
+}
+
+void FakeProbes::setForegroundAbove(bool above) {
+  std::lock_guard<std::mutex> lock(mu_);
+  foregroundAbove_ = above;
+}
+
 MouseWatchStart FakeProbes::watchMouse() {
   if (refuseWatch_) return MouseWatchStart{nullptr, Error("recusado")};
   return MouseWatchStart{std::make_unique<Watch>(*this), Error()};

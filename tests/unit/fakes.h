@@ -114,6 +114,7 @@ class FakeProbes final : public InputProbes {
   LastInput lastInput() override;
   MouseWatchStart watchMouse() override;
   bool activeWindow(ForegroundWindow& window) override;
+  bool foregroundAbove() override;
 
   void useClock(Clock& clock);
   void setButtons(bool left, bool right);
@@ -124,6 +125,8 @@ class FakeProbes final : public InputProbes {
   void sendMouse(MouseEvent e);
   void refuseMouseWatch() { refuseWatch_ = true; }
   void setWindow(const std::string& program, const std::string& title);
+  // The window in front runs above the program (elevated) from now on.
+  void setForegroundAbove(bool above);
   int windowLooks();
   int cursorReads();
   int lastInputReads();
@@ -143,6 +146,7 @@ class FakeProbes final : public InputProbes {
   bool interrupted_ = false;
   bool refuseWatch_ = false;
   ForegroundWindow window_;
+  bool foregroundAbove_ = false;
   std::optional<ForegroundWindow> given_;
   int windowLooks_ = 0;
   int cursorReads_ = 0;

@@ -231,6 +231,22 @@ TEST_F(Clicks, InputFromBeforeTheRecordingIsNoTyping) {
   EXPECT_EQ(lines(), std::vector<std::string>{"14:03:15.1\tdigitou\taté 14:03:15.6"});
 }
 
+// In front of an elevated window Windows keeps the mouse's and the wheel's
+// events from the program (UIPI) while the last-input tick moves with them:
+// scrolling there, the cursor still, would read as typing. Nothing is
+// written for that time; back in front of an ordinary window, typing is
+// typing again.
+TEST_F(Clicks, NothingIsGuessedWhileAnElevatedWindowIsInFront) {
+  typeUntil({}, 500);
+  probes.setForegroundAbove(true);
+  typeUntil({600, 900, 1300, 1700}, 6000);
+  EXPECT_FALSE(journal.typing());
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+  probes.setForegroundAbove(false);
+  typeUntil({6100}, 10000);
+  EXPECT_EQ(lines(), std::vector<std::string>{"14:03:13.1\tdigitou\taté 14:03:13.6"});
+}
+
 TEST_F(Clicks, QuietLooksReadOnlyTheTick) {
   typeUntil({}, 250);
   const int cursor = probes.cursorReads(), waits = probes.watchWaits();

@@ -177,6 +177,45 @@ TEST(KeyPress, FailedReadsInferNothingAndStoreZeros) {
             (std::vector<int64_t>{-1, -1, -1, -1, 1000}));
 }
 
+// With Raw Input the mouse's movements come as events, but none comes from
+// an elevated window in front: its movements move the tick alone. Nothing is
+// inferred then, and the input seen there is not taken for a key later.
+TEST(KeyPress, NoneInFrontOfAWindowThatRunsAboveUs) {
+  test::FakeProbes probes;
+  KeyPressInference k;
+  auto look = [&](int ms, uint32_t tick, int age) {
+    k.look(milliseconds(ms), LastInput{tick, true, milliseconds(age)}, probes, true);
+    const auto key = k.lastKeyPress();
+    return key ? std::chrono::duration_cast<milliseconds>(*key).count() : int64_t{-1};
+  };
+  probes.setForegroundAbove(true);
+  EXPECT_EQ(look(0, 100, 0), -1);
+  EXPECT_EQ(look(250, 110, 10), -1);
+  probes.setForegroundAbove(false);
+  EXPECT_EQ(look(500, 110, 260), -1);  // the same input as before: nothing new
+  EXPECT_EQ(look(750, 120, 50), 700);
+}
+
+// A level we cannot read ranks above us, and so does any when ours is
+// unknown: nothing is guessed then.
+TEST(Probes, WhichProcessesRunAboveUs) {
+  struct Case {
+    std::optional<uint32_t> theirs, ours;
+    bool above;
+  } cases[] = {
+      {0x2000, 0x2000, false},        // medium, as we are
+      {0x3000, 0x2000, true},         // elevated
+      {0x4000, 0x3000, true},         // a system process over an elevated copy of ours
+      {0x1000, 0x2000, false},        // low: a sandboxed browser tab
+      {0x2100, 0x2000, true},         // medium plus (UIAccess)
+      {std::nullopt, 0x2000, true},   // its token kept from us
+      {0x2000, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runsAbove(c.theirs, c.ours), c.above) << c.theirs.value_or(0) << " " << c.ours.value_or(0);
+  }
+}
+
 TEST(KeyPress, TheCursorIsReadOnlyWhenTheTickMoved) {
   test::FakeProbes probes;
   KeyPressInference k;
