@@ -14,6 +14,8 @@ wine build/windows/tests/bench/bench_journals.exe
 echo "daily report, pictures by the bundled encoder:"
 wine build/windows/tests/bench/bench_report.exe "$(winepath -w build/windows/src/gravador-tavu-ffmpeg.exe)" \
   "$(winepath -w "$work")"
+echo "a moment's link, click to player, on 15-minute recordings:"
+GT_BUILD="$PWD/build/windows" python3 tests/bench/bench_moment.py
 echo "search and export across a year of journals:"
 wine build/windows/tests/bench/bench_search.exe "$(winepath -w "$work")"
 wineserver -k 2>/dev/null || true

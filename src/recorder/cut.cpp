@@ -1,15 +1,12 @@
 #include "recorder/cut.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "base/files.h"
 #include "base/recording_name.h"
-#include "recorder/encoder.h"
+#include "recorder/stream_copy.h"
 
 namespace gt {
 
@@ -30,50 +27,17 @@ Error cutRecording(ProcessLauncher& launcher, Clock& clock, const std::string& f
   const std::string copy = file + kCutSuffix;
   (void)removeFile(copy);  // a copy left by an earlier cut that was ended
 
-  auto tail = std::make_shared<tailBuffer>(2000);
-  ProcessIO io;
-  io.inJob = true;  // a cut that hangs goes with the program
-  io.onOutput = [tail](std::string_view bytes) { tail->Write(bytes); };
-  std::mutex mu;
-  std::condition_variable cv;
-  bool exited = false;
-  int status = 0;
-  io.onExit = [&](int s) {
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      exited = true;
-      status = s;
-    }
-    cv.notify_all();
-  };
   // Every stream as it is, up to the length: a packet that starts at or after
   // it is dropped. The formats are named: the copy's name does not tell its
   // own, and a file in the folder that only looks like a recording (a
   // playlist named .mkv) must not make the encoder read other files into it.
-  const Command command = hideWindow(Command{ffmpeg,
-                                             {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
-                                              "matroska", "-protocol_whitelist", "file", "-i", file,
-                                              "-map", "0", "-c", "copy", "-t", secondsText(keep), "-f", "matroska",
-                                              copy},
-                                             false});
-  std::unique_ptr<ChildProcess> child;
-  if (Error e = launcher.start(command, io, child)) return e;
-  bool inTime = false;
-  {
-    std::unique_lock<std::mutex> lock(mu);
-    inTime = clock.waitFor(lock, cv, limit, [&] { return exited; });
-  }
-  if (!inTime) child->kill();
-  child->wait();  // the exit callback has run by then
-
-  Error failure;
-  if (!inTime) {
-    failure = Error("o codificador passou de " + formatDuration(limit.count()) + " e foi parado");
-  } else if (status != 0) {
-    failure = Error("exit status " + std::to_string(static_cast<uint32_t>(status)) + ": " + tail->String());
-  } else if (fileSize(copy).value_or(0) == 0) {
-    failure = Error("a cópia saiu vazia");
-  }
+  const Command command{ffmpeg,
+                        {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "matroska",
+                         "-protocol_whitelist", "file", "-i", file, "-map", "0", "-c", "copy", "-t",
+                         secondsText(keep), "-f", "matroska", copy},
+                        false};
+  Error failure = runStreamCopy(launcher, clock, command, limit);
+  if (!failure && fileSize(copy).value_or(0) == 0) failure = Error("a cópia saiu vazia");
   if (failure) {
     (void)removeFile(copy);
     return failure;

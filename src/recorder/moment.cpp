@@ -1,13 +1,11 @@
 #include "recorder/moment.h"
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <algorithm>
 
 #include <fmt/format.h>
 
 #include "base/files.h"
-#include "recorder/encoder.h"
+#include "recorder/stream_copy.h"
 
 namespace gt {
 
@@ -27,22 +25,6 @@ Error copyMoment(ProcessLauncher& launcher, Clock& clock, const std::string& ffm
   const std::string part = copy + kMomentPartSuffix;
   (void)removeFile(part);  // left by a copy that was ended
 
-  auto tail = std::make_shared<tailBuffer>(2000);
-  ProcessIO io;
-  io.inJob = true;  // a copy that hangs goes with the program
-  io.onOutput = [tail](std::string_view bytes) { tail->Write(bytes); };
-  std::mutex mu;
-  std::condition_variable cv;
-  bool exited = false;
-  int status = 0;
-  io.onExit = [&](int s) {
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      exited = true;
-      status = s;
-    }
-    cv.notify_all();
-  };
   // -ss before the input seeks to the keyframe at or before the second; with
   // a stream copy the packets before the second keep times before zero, and
   // the MP4 muxer writes an edit list that starts the showing at zero. The
@@ -51,30 +33,13 @@ Error copyMoment(ProcessLauncher& launcher, Clock& clock, const std::string& ffm
   // playlist named .mkv) must not make the encoder read other files. The
   // encoder of 2018 that is shipped takes the Opus sound into MP4 only as an
   // experimental feature; later ones take it either way.
-  const Command command = hideWindow(Command{ffmpeg,
-                                             {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-ss",
-                                              std::to_string(second), "-f", "matroska", "-protocol_whitelist", "file",
-                                              "-i", file, "-map", "0", "-c", "copy", "-strict", "experimental", "-f", "mp4",
-                                              part},
-                                             false});
-  std::unique_ptr<ChildProcess> child;
-  if (Error e = launcher.start(command, io, child)) return e;
-  bool inTime = false;
-  {
-    std::unique_lock<std::mutex> lock(mu);
-    inTime = clock.waitFor(lock, cv, limit, [&] { return exited; });
-  }
-  if (!inTime) child->kill();
-  child->wait();  // the exit callback has run by then
-
-  Error failure;
-  if (!inTime) {
-    failure = Error("o codificador passou de " + formatDuration(limit.count()) + " e foi parado");
-  } else if (status != 0) {
-    failure = Error("exit status " + std::to_string(static_cast<uint32_t>(status)) + ": " + tail->String());
-  } else if (fileSize(part).value_or(0) == 0) {
-    failure = Error("a cópia saiu vazia");
-  }
+  const Command command{ffmpeg,
+                        {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-ss", std::to_string(second), "-f",
+                         "matroska", "-protocol_whitelist", "file", "-i", file, "-map", "0", "-c", "copy", "-strict",
+                         "experimental", "-f", "mp4", part},
+                        false};
+  Error failure = runStreamCopy(launcher, clock, command, limit);
+  if (!failure && fileSize(part).value_or(0) == 0) failure = Error("a cópia saiu vazia");
   if (!failure) failure = renameReplace(part, copy);
   if (failure) (void)removeFile(part);
   return failure;

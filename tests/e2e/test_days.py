@@ -126,6 +126,7 @@ class DaysTogether(PagesTest):
         recording_start = clock_seconds(recording[-12:-4].replace("-", ":"))
         offset = max(start - recording_start, 0)
         self.assertIn(f"aos {offset // 60:02}:{offset % 60:02} do arquivo", text)
+        self.assertEqual(links[2], f"gravador-tavu:{recording}?t={offset}")  # the moment
         self.assertGreaterEqual(offset, 5)
         page_screenshot(page_path, "procura-wine.png", os.path.join(self.root, "perfil do chromium"))
 

@@ -189,8 +189,16 @@ class DailyReport(PagesTest):
         names = sorted(n for n in os.listdir(self.app.recordings) if n.startswith(f"{self.app.user} {today} ")
                        and n.endswith(".mkv"))
         self.assertTrue(names)
-        links = sorted(urllib.parse.unquote(a["href"]) for t, a in page.tags if t == "a" and "href" in a)
-        self.assertEqual(links, sorted(names * 2))
+        hrefs = [a["href"] for t, a in page.tags if t == "a" and "href" in a]
+        files = sorted(urllib.parse.unquote(h) for h in hrefs if not h.startswith("gravador-tavu:"))
+        self.assertEqual(files, sorted(names * 2))
+        # Its picture and the stretches of windows in it play it from a moment.
+        moments = [urllib.parse.unquote(h) for h in hrefs if h.startswith("gravador-tavu:")]
+        for name in names:
+            self.assertIn(f"gravador-tavu:{name}?t=0", moments)
+        for m in moments:
+            self.assertRegex(m, r"^gravador-tavu:(.+\.mkv)\?t=\d+$")
+            self.assertIn(m[len("gravador-tavu:"):m.index("?t=")], names)
         pictures = [a["src"] for t, a in page.tags if t == "img"]
         self.assertEqual(len(pictures), len(names))
         self.assertTrue(all(p.startswith("data:image/jpeg;base64,/9j/") for p in pictures))

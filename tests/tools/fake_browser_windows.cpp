@@ -1,6 +1,7 @@
-// A stand-in for the default browser in end-to-end tests. Registered as the
-// program that opens .html files, it appends the file it was asked to open,
-// one line, to the record file named first on its command line, and ends.
+// A stand-in for the default browser, or player, in end-to-end tests.
+// Registered as the program that opens .html (or .mp4) files, it appends the
+// file it was asked to open, one line, to the record file named first on its
+// command line, and ends.
 //
 //   gt-browser.exe <record file> <page>
 

@@ -1,5 +1,6 @@
 #include "fakes.h"
 
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -488,6 +489,18 @@ void setEnv(const std::string& name, const std::string& value) {
   setenv(name.c_str(), value.c_str(), 1);
 #endif
 }
+
+#ifndef _WIN32
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+#endif
 
 void ageFile(const std::string& path, Duration age) {
   namespace fs = std::filesystem;

@@ -273,5 +273,9 @@ struct MatroskaCluster {
 std::string matroskaBytes(std::optional<double> durationMs, const std::vector<MatroskaCluster>& clusters,
                           bool finished = true);
 void writeAll(const std::string& path, const std::string& bytes);
+#ifndef _WIN32
+// What a shell command prints on its standard output (with 2>&1, its errors too).
+std::string commandOutput(const std::string& command);
+#endif
 
 }  // namespace gt::test

@@ -20,15 +20,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 #ifndef _WIN32
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string run(const std::string& command) { return test::commandOutput(command); }
 #endif
 
 class Cut : public ::testing::Test {

@@ -16,15 +16,7 @@
 namespace gt {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string run(const std::string& command) { return test::commandOutput(command); }
 
 // The checksum of the first frame a player shows, decoded (framemd5's last
 // field), with the container's edit list applied.
