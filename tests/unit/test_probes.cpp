@@ -115,16 +115,20 @@ TEST(KeyPress, InputWithTheCursorStillIsAKeyPressAtItsOwnTime) {
             (std::vector<int64_t>{-1, -1, 410, 410, 410, 1250}));
 }
 
+// One look with the mouse's movements as events (Raw Input), at ms, the tick
+// having moved age ms before; the last inferred key press as ms, -1 when none.
+int64_t keyAfterRawLook(KeyPressInference& k, test::FakeProbes& probes, int ms, uint32_t tick, int age) {
+  k.look(milliseconds(ms), LastInput{tick, true, milliseconds(age)}, probes, true);
+  const auto key = k.lastKeyPress();
+  return key ? std::chrono::duration_cast<milliseconds>(*key).count() : int64_t{-1};
+}
+
 // With the mouse's movements as events (Raw Input), the cursor is never
 // read: a movement is told by its event.
 TEST(KeyPress, WithMovementsAsEventsTheCursorIsNotRead) {
   test::FakeProbes probes;
   KeyPressInference k;
-  auto look = [&](int ms, uint32_t tick, int age) {
-    k.look(milliseconds(ms), LastInput{tick, true, milliseconds(age)}, probes, true);
-    const auto key = k.lastKeyPress();
-    return key ? std::chrono::duration_cast<milliseconds>(*key).count() : int64_t{-1};
-  };
+  auto look = [&](int ms, uint32_t tick, int age) { return keyAfterRawLook(k, probes, ms, tick, age); };
   EXPECT_EQ(look(0, 100, 300), -300);  // input with no event of the mouse: a key
   k.mouse(MouseEvent{MouseEvent::other, MouseButton::left, {}, {}}, milliseconds(480));
   EXPECT_EQ(look(500, 110, 20), -300);  // the movement's own input: no key
@@ -183,11 +187,7 @@ TEST(KeyPress, FailedReadsInferNothingAndStoreZeros) {
 TEST(KeyPress, NoneInFrontOfAWindowThatRunsAboveUs) {
   test::FakeProbes probes;
   KeyPressInference k;
-  auto look = [&](int ms, uint32_t tick, int age) {
-    k.look(milliseconds(ms), LastInput{tick, true, milliseconds(age)}, probes, true);
-    const auto key = k.lastKeyPress();
-    return key ? std::chrono::duration_cast<milliseconds>(*key).count() : int64_t{-1};
-  };
+  auto look = [&](int ms, uint32_t tick, int age) { return keyAfterRawLook(k, probes, ms, tick, age); };
   probes.setForegroundAbove(true);
   EXPECT_EQ(look(0, 100, 0), -1);
   EXPECT_EQ(look(250, 110, 10), -1);
