@@ -120,11 +120,14 @@ build_opus() {
 # - the cut: Matroska in and out, stream copy; a moment opened from a link:
 #   Matroska in, MP4 out, stream copy;
 # - what FFmpeg's own tool inserts (null, format, aformat, aresample, trim,
-#   crop, setpts, the rotation filters) and the parsers the demuxer asks for.
+#   crop, setpts, the rotation filters) and the parsers the demuxer asks for;
+# - for the still-screen lines that scripts/bench-encoder-lines.sh measures
+#   against the program's own (whether the program should drop repeated
+#   frames): pad and mpdecimate, and libx264rgb for its lossless copy.
 indevs=gdigrab,dshow,lavfi
-filters=ddagrab,hwdownload,format,aformat,xstack,fps,scale,null,anull,aresample,trim,atrim,crop,setpts,asetpts,transpose,hflip,vflip,color
+filters=ddagrab,hwdownload,format,aformat,xstack,fps,scale,null,anull,aresample,trim,atrim,crop,setpts,asetpts,transpose,hflip,vflip,color,pad,mpdecimate
 decoders=h264,opus,bmp,rawvideo,wrapped_avframe,pcm_s16le,pcm_s32le,pcm_f32le,mjpeg
-encoders=libx264,libopus,mjpeg,rawvideo,wrapped_avframe
+encoders=libx264,libx264rgb,libopus,mjpeg,rawvideo,wrapped_avframe
 muxers=matroska,segment,image2,image2pipe,mp4,null,rawvideo
 demuxers=matroska
 parsers=h264,opus,mjpeg
