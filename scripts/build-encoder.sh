@@ -87,12 +87,13 @@ step() {
   fi
 }
 
-# x264: the library only, 8-bit 4:2:0 (the program's yuv420p), Windows
-# threads (no winpthread to carry).
+# x264: the library only, 8-bit (the program's yuv420p; 4:4:4 too, for the
+# lossless copy of the lines benchmark), Windows threads (no winpthread to
+# carry).
 build_x264() {
   cd "$(srcdir x264)"
   ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" --enable-static --disable-cli \
-    --bit-depth=8 --chroma-format=420 --disable-opencl --disable-avs --disable-swscale --disable-lavf \
+    --bit-depth=8 --chroma-format=all --disable-opencl --disable-avs --disable-swscale --disable-lavf \
     --disable-ffms --disable-gpac --disable-lsmash --enable-strip
   make -j"$jobs"
   make install-lib-static

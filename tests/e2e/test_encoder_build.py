@@ -62,6 +62,8 @@ def resources(path):
     optional = pe + 24
     assert struct.unpack_from("<H", data, optional)[0] == 0x20B, "not a 64-bit PE file"
     rsrc_rva, _ = struct.unpack_from("<II", data, optional + 112 + 2 * 8)
+    if rsrc_rva == 0:
+        return {}  # no resources at all (the FFmpeg 4.1 the program shipped before)
     table = optional + optional_size
 
     def offset(rva):
