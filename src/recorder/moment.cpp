@@ -30,13 +30,11 @@ Error copyMoment(ProcessLauncher& launcher, Clock& clock, const std::string& ffm
   // the MP4 muxer writes an edit list that starts the showing at zero. The
   // formats are named, and only files may be read: the name does not tell
   // the copy's format, and a file that only looks like a recording (a
-  // playlist named .mkv) must not make the encoder read other files. The
-  // encoder of 2018 that is shipped takes the Opus sound into MP4 only as an
-  // experimental feature; later ones take it either way.
+  // playlist named .mkv) must not make the encoder read other files.
   const Command command{ffmpeg,
                         {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-ss", std::to_string(second), "-f",
-                         "matroska", "-protocol_whitelist", "file", "-i", file, "-map", "0", "-c", "copy", "-strict",
-                         "experimental", "-f", "mp4", part},
+                         "matroska", "-protocol_whitelist", "file", "-i", file, "-map", "0", "-c", "copy", "-f", "mp4",
+                         part},
                         false};
   Error failure = runStreamCopy(launcher, clock, command, limit);
   if (!failure && fileSize(part).value_or(0) == 0) failure = Error("a cópia saiu vazia");

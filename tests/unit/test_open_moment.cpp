@@ -12,7 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "app/app.h"
 #include "app/open_moment.h"
+#include "recorder/encoder_runner.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "fakes.h"
@@ -116,8 +118,7 @@ TEST_F(OpenMoment, CopiesFromTheSecondAndOpensTheCopy) {
   const std::string copy = joinPath(momentsFolder(), momentCopyName(recording, 100));
   const std::vector<std::string> expected = {
       "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-ss", "100", "-f", "matroska", "-protocol_whitelist",
-      "file", "-i", joinPath(folder, recording), "-map", "0", "-c", "copy", "-strict", "experimental", "-f", "mp4",
-      copy + kMomentPartSuffix};
+      "file", "-i", joinPath(folder, recording), "-map", "0", "-c", "copy", "-f", "mp4", copy + kMomentPartSuffix};
   EXPECT_EQ(c.args, expected);
   EXPECT_EQ(platform.browsed(), std::vector<std::string>{copy});
   EXPECT_EQ(moments(), std::vector<std::string>{momentCopyName(recording, 100)});
@@ -189,6 +190,41 @@ TEST_F(OpenMoment, CopiesOlderThanADayGoAndYoungerOnesStay) {
   EXPECT_FALSE(fileExists(old));
   EXPECT_FALSE(fileExists(half));
   EXPECT_TRUE(fileExists(young));
+}
+
+// The program started by a click, beside a running copy: no single-instance
+// lock, no tray, no state file; the encoder beside the program copies.
+TEST_F(OpenMoment, TheProgramStartedWithALinkRunsBesideARunningCopy) {
+  class NoRuns final : public EncoderRunner {
+   public:
+    RunOutcome runFFmpeg(RunHost&, const EncoderJob&) override {
+      ++runs;
+      return RunOutcome{};
+    }
+    std::string findMicrophone(const std::string&, const std::string&) override { return ""; }
+    std::vector<audioDevice> listMicrophones(const std::string&) override { return {}; }
+    Error cutRecording(const std::string&, const std::string&, Duration) override { return Error(); }
+    int runs = 0;
+  } runner;
+  const std::string data = dir.file("Dados Locais");
+  ASSERT_FALSE(createDirectories(joinPath(data, "GravadorTavu")));
+  test::writeAll(joinPath(joinPath(data, "GravadorTavu"), "config.json"), test::readAll(settings));
+  test::setEnv("LOCALAPPDATA", data);
+  platform.instanceFree = false;  // a copy of the program runs
+  int status = -1;
+  {
+    App app(platform, systemClock(), runner, &encoder);
+    status = app.run({"gravador-tavu.exe", "--momento", momentLink(recording, 60)});
+  }
+  closeLog();
+  test::setEnv("LOCALAPPDATA", "");
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(encoder.commands.size(), 1u);
+  EXPECT_EQ(encoder.commands[0].program, joinPath(platform.exeDir, kEncoderName));
+  EXPECT_EQ(platform.browsed(), std::vector<std::string>{joinPath(momentsFolder(), momentCopyName(recording, 60))});
+  EXPECT_EQ(platform.trayRuns, 0);
+  EXPECT_EQ(runner.runs, 0);
+  EXPECT_FALSE(fileExists(joinPath(joinPath(data, "GravadorTavu"), "estado.json")));
 }
 
 TEST_F(OpenMoment, TheSameMomentAgainReplacesItsCopy) {
