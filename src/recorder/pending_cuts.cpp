@@ -52,23 +52,39 @@ PendingCuts::PendingCuts(std::string path) : path_(std::move(path)) {
 
 void PendingCuts::add(const std::vector<PendingCut>& cuts) {
   std::lock_guard<std::mutex> lock(mu_);
+  addLocked(cuts, false);
+}
+
+void PendingCuts::hold(const std::vector<PendingCut>& cuts) {
+  std::lock_guard<std::mutex> lock(mu_);
+  addLocked(cuts, true);
+}
+
+void PendingCuts::addLocked(const std::vector<PendingCut>& cuts, bool held) {
+  if (cuts.empty()) return;
   for (const PendingCut& c : cuts) {
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const entry& e) { return e.cut.file == c.file; });
     if (same == entries_.end()) {
-      entries_.push_back(entry{c, false});
+      entries_.push_back(entry{c, false, held});
     } else {
       // The shorter keep: what either cut leaves out stays out.
       same->cut.keep = std::min(same->cut.keep, c.keep);
+      same->held = same->held || held;
     }
   }
   saveLocked();
+}
+
+void PendingCuts::release() {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (entry& e : entries_) e.held = false;
 }
 
 std::vector<PendingCut> PendingCuts::claim() {
   std::lock_guard<std::mutex> lock(mu_);
   std::vector<PendingCut> out;
   for (entry& e : entries_) {
-    if (e.claimed) continue;
+    if (e.claimed || e.held) continue;
     e.claimed = true;
     out.push_back(e.cut);
   }
@@ -91,7 +107,7 @@ void PendingCuts::settle(const PendingCut& cut, bool done) {
 
 bool PendingCuts::any() {
   std::lock_guard<std::mutex> lock(mu_);
-  return !entries_.empty();
+  return std::any_of(entries_.begin(), entries_.end(), [](const entry& e) { return !e.held; });
 }
 
 void PendingCuts::saveLocked() {

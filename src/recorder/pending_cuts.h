@@ -35,19 +35,29 @@ class PendingCuts {
 
   // Adds cuts (one for a file already there replaces it) and writes the file.
   void add(const std::vector<PendingCut>& cuts);
-  // Hands out the cuts that no task is trying now; each must come back
-  // through settle.
+  // Adds cuts of files that the encoder is still writing, as add does, but
+  // hands none of them out before release: written down as soon as the
+  // private window is seen, so that a crash before the run ends forgets none
+  // (the file holds no "held" mark: at the next start the encoder is gone,
+  // and every cut in it may be tried).
+  void hold(const std::vector<PendingCut>& cuts);
+  // The run has ended: the held cuts may be tried.
+  void release();
+  // Hands out the cuts that no task is trying now and none holds; each must
+  // come back through settle.
   std::vector<PendingCut> claim();
   // A claimed cut is done (the file cut or gone) or still waits, told or not.
   void settle(const PendingCut& cut, bool done);
-  // Whether any cut waits.
+  // Whether any cut waits that may be tried.
   bool any();
 
  private:
   struct entry {
     PendingCut cut;
     bool claimed = false;
+    bool held = false;
   };
+  void addLocked(const std::vector<PendingCut>& cuts, bool held);
   void saveLocked();
 
   std::mutex mu_;

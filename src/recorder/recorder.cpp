@@ -204,6 +204,9 @@ bool Recorder::CheckPrivateWindows() {
   if (privacy_.check(*rules)) {
     // Never which window: its title or program may be what is kept private.
     logLine(privacy_.visible() ? "janela privada na tela" : "nenhuma janela privada na tela");
+    // Before the run is told to stop: a crash while it finishes its file
+    // leaves the cut written down for the next start.
+    if (privacy_.visible()) writeDownRunningCuts();
     signals_.nudge();
   }
   return privacy_.visible();

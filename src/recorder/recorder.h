@@ -184,6 +184,11 @@ class Recorder final : public RunHost {
   void settleRun(EncoderRunner& encoder, const encoderRun& run);
   // Cuts the recordings the run wrote back to the cut point.
   void cutRecordings(EncoderRunner& encoder, const encoderRun& run, const Moment& cutPoint);
+  // The cuts that bring the recordings the run wrote back to the cut point.
+  std::vector<PendingCut> runCuts(const encoderRun& run, const Moment& cutPoint);
+  // A private window has just been seen: the cuts of the run still going
+  // are written down at once, held until it ends. Any task.
+  void writeDownRunningCuts();
   // Tries the pending cuts that no other task tries now: each file is cut,
   // or else removed; one that can be neither waits, and the person is told
   // once. again: a later try, which logs only what it got done.
@@ -234,6 +239,9 @@ class Recorder final : public RunHost {
   PrivacyWatch privacy_;
   std::shared_ptr<const PrivacyRules> rules_;  // under mu_; made again when the settings' rules change
   PendingCuts cuts_;
+  // The encoder run going on, for the cuts written down while it writes.
+  std::mutex runMu_;
+  std::shared_ptr<const encoderRun> runNow_;
   // The task that tries the waiting cuts again: there only while one waits.
   std::mutex retryMu_;
   std::condition_variable retryCv_;

@@ -223,27 +223,57 @@ Recorder::encoderRun Recorder::beginRun(const EncoderJob& job) {
   }
   for (const FileEntry& f : listRecordings(job.folder)) run.before.insert(f.name);
   run.start = Moment{clock_.now(), clock_.monotonic()};
+  std::lock_guard<std::mutex> lock(runMu_);
+  runNow_ = std::make_shared<const encoderRun>(run);
   return run;
 }
 
 void Recorder::settleRun(EncoderRunner& encoder, const encoderRun& run) {
   const Duration end = clock_.monotonic();
+  {
+    std::lock_guard<std::mutex> lock(runMu_);
+    runNow_.reset();
+  }
+  // The encoder has exited: what was written down while it still wrote its
+  // files may be cut now.
+  cuts_.release();
   // A look after the encoder has exited: a private window first seen after
   // this one came after the run's last frame, and one seen by it may have
   // come before.
   CheckPrivateWindows();
-  if (const std::optional<Moment> cut = privacy_.cutPointFor(run.start.mono, end)) cutRecordings(encoder, run, *cut);
+  if (const std::optional<Moment> cut = privacy_.cutPointFor(run.start.mono, end)) {
+    cutRecordings(encoder, run, *cut);
+  } else if (cuts_.any()) {
+    tryPendingCuts(encoder, false);
+    if (cuts_.any()) retryCutsLater(encoder, false);
+  }
+}
+
+void Recorder::writeDownRunningCuts() {
+  std::lock_guard<std::mutex> lock(runMu_);
+  if (!runNow_) return;
+  if (const std::optional<Moment> cut = privacy_.cutPointFor(runNow_->start.mono, clock_.monotonic())) {
+    cuts_.hold(runCuts(*runNow_, *cut));
+  }
 }
 
 void Recorder::cutRecordings(EncoderRunner& encoder, const encoderRun& run, const Moment& cutPoint) {
   logf("janela privada: a gravação é cortada onde a tela foi vista sem ela, às {}", formatClockTenths(cutPoint.wall));
+  // Written down before they are tried: a crash or a file held open
+  // forgets none.
+  cuts_.add(runCuts(run, cutPoint));
+  tryPendingCuts(encoder, false);
+  if (cuts_.any()) retryCutsLater(encoder, false);
+}
+
+std::vector<PendingCut> Recorder::runCuts(const encoderRun& run, const Moment& cutPoint) {
   // The files this run wrote: this user's recordings that were not there
   // before it, in the order the encoder named them.
   std::vector<FileEntry> files;
   for (FileEntry& f : listRecordings(run.folder)) {
     if (!run.before.contains(f.name) && isRecordingOf(f.name, run.user)) files.push_back(std::move(f));
   }
-  if (files.empty()) return;
+  if (files.empty()) return {};
   std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
   const Duration elapsed = cutPoint.mono - run.start.mono;
   const Duration firstFrame = firstFrameBy(run.start.wall, *recordingNamedAt(files.front().name));
@@ -254,11 +284,7 @@ void Recorder::cutRecordings(EncoderRunner& encoder, const encoderRun& run, cons
     if (i + 1 < files.size() && keep > run.segment + seconds(1)) continue;
     cuts.push_back(PendingCut{files[i].path, keep, false});
   }
-  // Written down before they are tried: a crash or a file held open
-  // forgets none.
-  cuts_.add(cuts);
-  tryPendingCuts(encoder, false);
-  if (cuts_.any()) retryCutsLater(encoder, false);
+  return cuts;
 }
 
 void Recorder::tryPendingCuts(EncoderRunner& encoder, bool again) {

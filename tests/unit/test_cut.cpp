@@ -107,5 +107,29 @@ TEST(PendingCutsFile, EveryCutComesBackAndOtherLinesAreLeftOut) {
             (std::vector<PendingCut>{{"/g/a.mkv", milliseconds(8500), true}}));
 }
 
+// Cuts of files the encoder still writes are in the file at once, and handed
+// out only once the run has ended, or at the next start after a crash.
+TEST(PendingCutsList, HeldCutsAreWrittenAtOnceAndHandedOutOnlyAfterTheRun) {
+  test::TempDir dir;
+  const std::string path = dir.file("cortes pendentes.txt");
+  PendingCuts cuts(path);
+  cuts.add({{"/g/ana 2026-03-04 05-06-07.mkv", milliseconds(900), false}});
+  cuts.hold({{"/g/ana 2026-03-04 05-21-07.mkv", milliseconds(8500), false}});
+  const std::vector<PendingCut> first = cuts.claim();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].file, "/g/ana 2026-03-04 05-06-07.mkv");
+  cuts.settle(first[0], true);
+  EXPECT_FALSE(cuts.any()) << "a held cut counts only once the run has ended";
+  EXPECT_TRUE(cuts.claim().empty());
+  {
+    PendingCuts afterACrash(path);
+    const std::vector<PendingCut> left = afterACrash.claim();
+    EXPECT_EQ(left, (std::vector<PendingCut>{{"/g/ana 2026-03-04 05-21-07.mkv", milliseconds(8500), false}}));
+  }
+  cuts.release();
+  EXPECT_TRUE(cuts.any());
+  EXPECT_EQ(cuts.claim().size(), 1u);
+}
+
 }  // namespace
 }  // namespace gt

@@ -1028,6 +1028,35 @@ TEST_F(Loop, TwoPrivatePeriodsBeforeTheRunStoppedCutFromTheFirst) {
   EXPECT_TRUE(log.contains("janela privada: a gravação é cortada onde a tela foi vista sem ela, às 14:00:10.0"));
 }
 
+// The cut is written down as soon as the window is seen, while the encoder
+// still finishes its file: a crash then (the encoder goes with the program)
+// leaves it for the next start. It is not tried before the encoder is done.
+TEST_F(Loop, APrivateMomentIsWrittenDownBeforeTheRunHasStopped) {
+  encoder.slowStops = 1;
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+  test::writeAll(file, "video");
+  clock.advance(seconds(10));
+  EXPECT_FALSE(recorder->CheckPrivateWindows());  // 14:00:10
+  clock.advance(std::chrono::milliseconds(800));
+  windows.set({test::window("x.exe", "Meu segredo")});
+  EXPECT_TRUE(recorder->CheckPrivateWindows());
+  ASSERT_TRUE(eventually([&] { return encoder.stopping.load(); }));
+  std::string pending;
+  EXPECT_FALSE(readFile(dir.file("cortes pendentes.txt"), pending));
+  EXPECT_EQ(parsePendingCuts(pending), (std::vector<PendingCut>{{file, std::chrono::milliseconds(8500), false}}));
+  {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    EXPECT_TRUE(encoder.cuts.empty()) << "tried while the encoder still writes the file";
+  }
+  clock.advance(seconds(3));
+  ASSERT_TRUE(eventually([&] { return !fileExists(dir.file("cortes pendentes.txt")); }));
+  std::lock_guard<std::mutex> lock(encoder.mu);
+  ASSERT_EQ(encoder.cuts.size(), 1u);
+  EXPECT_EQ(encoder.cuts[0].keep, std::chrono::milliseconds(8500));
+}
+
 // A player holds the file: it can be neither cut nor removed. The cut waits,
 // written down, the person is told once which file, and it is tried again
 // until the file is free.
