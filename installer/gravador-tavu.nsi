@@ -40,6 +40,10 @@ SetCompressor /SOLID lzma
 ; and the license texts of FFmpeg, x264 and Opus, beside the program.
 !define ENCODER_TXT "codificador.txt"
 !define LICENSE_DIR "licencas"
+!define READER_EXE "gravador-tavu-leitor.exe"
+; The reader's models, and the license texts of Tesseract, Leptonica and the
+; models apart from the encoder's.
+!define READER_LICENSE_DIR "licencas-leitor"
 !define ICON_FILE "gravador-tavu.ico"
 !define UNINSTALLER "desinstalar.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\GravadorTavu"
@@ -213,6 +217,19 @@ Section "${APP}" SecProgram
   SetOutPath "$INSTDIR\${LICENSE_DIR}"
   File "${LICENSES}\*.txt"
   SetOutPath "$INSTDIR"
+!ifdef READER
+  ; The screen-text reader, its models and the licenses of what it is made of.
+  File "/oname=${READER_EXE}" "${READER}"
+  SetOutPath "$INSTDIR\modelos"
+  File "${READER_DIR}\tessdata\por.traineddata"
+  File "${READER_DIR}\tessdata\eng.traineddata"
+  RMDir /r "$INSTDIR\${READER_LICENSE_DIR}"
+  SetOutPath "$INSTDIR\${READER_LICENSE_DIR}"
+  File "${READER_DIR}\licenses\tesseract.txt"
+  File "${READER_DIR}\licenses\leptonica.txt"
+  File "${READER_DIR}\licenses\tesseract-ocr-models.txt"
+  SetOutPath "$INSTDIR"
+!endif
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   ; An earlier installation in another folder would otherwise stay behind
@@ -309,6 +326,11 @@ Section "Uninstall"
   Delete "$INSTDIR\${ENCODER_TXT}"
   RMDir /r "$INSTDIR\${LICENSE_DIR}"
   Delete "$INSTDIR\${ICON_FILE}"
+  Delete "$INSTDIR\${READER_EXE}"
+  Delete "$INSTDIR\modelos\por.traineddata"
+  Delete "$INSTDIR\modelos\eng.traineddata"
+  RMDir "$INSTDIR\modelos"
+  RMDir /r "$INSTDIR\${READER_LICENSE_DIR}"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -10,6 +10,11 @@ cmake --build --preset "$preset"
 if [ "$preset" = windows ]; then
   cmp -s .cache/encoder/gravador-tavu-ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe ||
     cp .cache/encoder/gravador-tavu-ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe
+  # The screen-text reader's models beside it (scripts/build-reader.sh).
+  if [ -d .cache/reader/tessdata ]; then
+    mkdir -p build/windows/src/modelos
+    cp -u .cache/reader/tessdata/*.traineddata build/windows/src/modelos/
+  fi
   # The installer comes with the build (installer/CMakeLists.txt); a build
   # folder configured before makensis was installed learns of it here.
   setup=build/windows/installer/GravadorTavu-1.5.0-setup.exe

@@ -14,6 +14,7 @@
 #include "app/erase.h"
 #include "app/open_moment.h"
 #include "app/platform.h"
+#include "app/screen_text.h"
 #include "report/command.h"
 #include "report/daily.h"
 #include "report/export.h"
@@ -43,6 +44,7 @@ App::App(Platform& platform, Clock& clock, EncoderRunner& encoder, ProcessLaunch
 App::~App() {
   // An erase under way first: it uses the journals' task and the Recorder.
   eraser_.reset();
+  screenText_.reset();
   // The background tasks next: they use the Recorder.
   tasks_.clear();
   // closeApp has run: the loop has ended, unless it overran the 12 s that
@@ -156,6 +158,11 @@ int App::run(const std::vector<std::string>& args) {
   startTasks(settings);
   eraser_ = std::make_unique<Eraser>(*recorder_, platform_, clock_, launcher_, activity_.user, *activityTask_,
                                      journalsJobs_, reports_.get(), eraseIntent);
+  if (launcher_ != nullptr) {
+    screenText_ = std::make_unique<ScreenText>(*recorder_, clock_, *launcher_, platform_.executableDir(), dataDir,
+                                               activity_.user);
+    screenText_->start();
+  }
 
   platform_.onSessionChange([this](SessionChange change) { sessionChanged(change); });
   // At the end of the logon Windows ends the program a few seconds after
@@ -225,6 +232,9 @@ void App::startTrayAndLoop() {
 void App::closeApp(const std::string& reason, Duration limit) {
   std::call_once(closed_, [&] {
     const Duration start = clock_.monotonic();
+    // The reading of the screen's text ends at once: its reader and decoder
+    // are killed, and it goes on from the same frame next time.
+    if (screenText_) screenText_->stop();
     // The encoder is told first, so that it finishes its file while the rest
     // of the close goes on.
     if (recorder_) recorder_->StopLoop(limit);

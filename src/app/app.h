@@ -29,6 +29,7 @@ class FrameGrabber;
 class Task;
 class Tray;
 class Eraser;
+class ScreenText;
 
 inline constexpr const char* kEncoderName = "gravador-tavu-ffmpeg.exe";
 
@@ -84,6 +85,7 @@ class App {
   std::unique_ptr<Tray> tray_;
   JournalsJobs journalsJobs_;  // the eraser's work, on the journals' task
   std::unique_ptr<Eraser> eraser_;
+  std::unique_ptr<ScreenText> screenText_;  // none without a launcher
   SettingsSource settingsSource_;  // the settings window's, as long as the tray
   std::thread loop_;  // the supervision loop
   ActivityLog activity_;

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "journals/erase_journals.h"
 #include "state/json.h"
+#include "text/erase_text.h"
 
 namespace gt {
 
@@ -97,6 +98,10 @@ ErasedFiles eraseJobFiles(const EraseJob& job, ProcessLauncher* launcher, Clock&
       out.recordings.kept.insert(out.recordings.kept.end(), r.kept.begin(), r.kept.end());
     }
     if (Error e = eraseJournals(folder, job.user, job.from, job.to, job.choice != EraseChoice::Today)) {
+      if (!out.journals) out.journals = e;
+    }
+    // The text read on the screen goes with its moment.
+    if (Error e = text::eraseText(folder, job.user, job.from, job.to)) {
       if (!out.journals) out.journals = e;
     }
   }

@@ -1,7 +1,9 @@
-// Search by window title and program across every day of a recordings
-// folder: "<user> procura.html", the stretches whose program or title holds
-// the text, the newest first, each with its day, its time, the day's report
-// and the recording that holds it and where. From the command line,
+// Search by window title and program, and by the text read on the screen,
+// across every day of a recordings folder: "<user> procura.html", the
+// stretches whose program or title holds the text, the newest first, then
+// the lines of the text journals that hold it ("na tela"), the newest first,
+// each with its day, its time, the day's report and the recording that holds
+// it and where. From the command line,
 // "gravador-tavu.exe --procurar "texto" [pasta]"; from the tray, "Procurar…".
 // The journals are read one day at a time, in pieces: a year of them costs
 // the memory of one day.
@@ -31,6 +33,13 @@ struct SearchHit {
   std::string recording;  // the file name; empty when no recording holds the stretch
   int recordingStart = 0;  // second of the day, from its name
   int offset = 0;         // seconds into the recording where the stretch (or the recording) begins
+  // A line of text read on the screen: the words around the match, and
+  // whether its recording has since gone (the disk keeper's size limit
+  // removes recordings and leaves their text).
+  bool onScreen = false;
+  std::string words;
+  std::optional<Found> inWords;
+  bool recordingRemoved = false;
 };
 
 struct SearchResults {
@@ -40,6 +49,12 @@ struct SearchResults {
   uint64_t days = 0;                 // days read
   std::vector<std::string> reports;  // the days of the hits, for their reports
 };
+
+// The words of a line around a place in it [begin, end): at most
+// kWordsAround characters on each side, cut between words, with "…" where
+// the line goes on; the place's bytes within the result.
+inline constexpr size_t kWordsAround = 60;
+std::string wordsAround(const std::string& line, Found place, Found& inResult);
 
 // The text with the same folding as the titles; empty when nothing is left
 // to look for.

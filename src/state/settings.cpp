@@ -21,7 +21,8 @@ const std::vector<std::string> kKeys = {"pasta",
                                         "programas_privados",
                                         "titulos_privados",
                                         "esconder_janelas_anonimas",
-                                        "microfone_dispositivo"};
+                                        "microfone_dispositivo",
+                                        "ler_texto_da_tela"};
 
 // Whether the text is nothing but spaces and tabs.
 bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
@@ -50,6 +51,7 @@ std::string encodeSettings(const Settings& s) {
       {"titulos_privados", jsonStringList(s.PrivateTitles)},
       {"esconder_janelas_anonimas", flag(s.HidePrivateBrowsing)},
       {"microfone_dispositivo", jsonString(s.MicrophoneDevice)},
+      {"ler_texto_da_tela", flag(s.ReadScreenText)},
   });
 }
 
@@ -108,6 +110,7 @@ Error decodeSettings(const std::string& bytes, Settings& s, RulesReading* rules)
           later = Error("valor de \"microfone_dispositivo\" contém o caractere NUL");
         }
         break;
+      case 11: later = jsonReadBool(m, s.ReadScreenText); break;
       default: break;  // members that match no field are ignored
     }
     if (later) {
@@ -115,6 +118,8 @@ Error decodeSettings(const std::string& bytes, Settings& s, RulesReading* rules)
       const Settings d;
       if (field == 9) {
         s.HidePrivateBrowsing = d.HidePrivateBrowsing;
+      } else if (field == 11) {
+        s.ReadScreenText = d.ReadScreenText;
       } else {
         s.MicrophoneDevice = d.MicrophoneDevice;
       }
@@ -210,8 +215,9 @@ std::vector<std::string> changedMembers(const Settings& a, const Settings& b) {
                           a.PrivatePrograms != b.PrivatePrograms,
                           a.PrivateTitles != b.PrivateTitles,
                           a.HidePrivateBrowsing != b.HidePrivateBrowsing,
-                          a.MicrophoneDevice != b.MicrophoneDevice};
-  static_assert(std::size(differs) == 11);
+                          a.MicrophoneDevice != b.MicrophoneDevice,
+                          a.ReadScreenText != b.ReadScreenText};
+  static_assert(std::size(differs) == 12);
   std::vector<std::string> keys;
   for (size_t i = 0; i < kKeys.size(); ++i) {
     if (differs[i]) keys.push_back(kKeys[i]);

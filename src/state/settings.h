@@ -25,6 +25,8 @@ struct Settings {
   bool HidePrivateBrowsing = true;           // "esconder_janelas_anonimas"
   // The microphone's DirectShow name; empty: the first one the encoder lists.
   std::string MicrophoneDevice;  // "microfone_dispositivo"
+  // The text on the screen read from the recordings while the person is away.
+  bool ReadScreenText = true;  // "ler_texto_da_tela"
 
   bool operator==(const Settings&) const = default;
 };

@@ -174,6 +174,7 @@ settingsForm formFrom(const Settings& s) {
   f.idleMinutes = std::to_string(s.IdleMinutes);
   f.microphone = {s.Microphone, s.MicrophoneDevice};
   f.noticeOnStart = s.NoticeOnStart;
+  f.readScreenText = s.ReadScreenText;
   f.privatePrograms = formText(s.PrivatePrograms);
   f.privateTitles = formText(s.PrivateTitles);
   f.hidePrivateBrowsing = s.HidePrivateBrowsing;
@@ -216,6 +217,7 @@ std::optional<Settings> settingsFrom(const settingsForm& f, const Settings& base
   // "Não gravar" keeps the device, for the tray's microphone item.
   if (f.microphone.record) s.MicrophoneDevice = f.microphone.device;
   s.NoticeOnStart = f.noticeOnStart;
+  s.ReadScreenText = f.readScreenText;
   s.PrivatePrograms = formLines(f.privatePrograms);
   s.PrivateTitles = formLines(f.privateTitles);
   s.HidePrivateBrowsing = f.hidePrivateBrowsing;

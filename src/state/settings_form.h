@@ -31,6 +31,7 @@ struct settingsForm {
   std::string idleMinutes;
   microphoneChoice microphone;
   bool noticeOnStart = true;
+  bool readScreenText = true;
   std::string privatePrograms;  // one per line
   std::string privateTitles;    // one per line
   bool hidePrivateBrowsing = true;

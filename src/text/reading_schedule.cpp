@@ -7,10 +7,14 @@ namespace gt::text {
 std::string whyNotReading(const Presence& p) {
   if (!p.readingOn) return "a leitura do texto da tela está desligada";
   if (p.power == Power::Battery) return "o computador está na bateria";
-  const bool away = p.state == StateIdle || p.state == StateLocked || p.state == StatePaused || p.state == StateOff ||
-                    (p.idleLimit > Duration::zero() && p.idle >= p.idleLimit);
   // A sleeping machine reads nothing; an erase under way holds the folder.
   if (p.state == StateAsleep || p.state == StateErasing) return "o computador não está disponível";
+  // Away is told by the input itself, not by the state alone: the state says
+  // "idle" until the supervision loop's next look, and the person may be
+  // back already.
+  const Duration limit = p.idleLimit > Duration::zero() ? p.idleLimit : kAwayWithoutLimit;
+  const bool away = p.state == StateLocked || p.idle >= limit ||
+                    ((p.state == StatePaused || p.state == StateOff) && p.idle >= kAwayWhilePaused);
   if (!away) return "a pessoa está usando o computador";
   return "";
 }

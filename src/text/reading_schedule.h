@@ -1,6 +1,7 @@
 // When the screen's text is read: only while the person is away (idle past
-// the idle limit, the screen locked, recording paused or off), never on
-// battery unless the charger is in, and never with the setting
+// the idle limit, the screen locked, or recording paused or off with no
+// input for a minute: a pause is often made to work on something private),
+// never on battery unless the charger is in, and never with the setting
 // "ler_texto_da_tela" off. Reading goes frame by frame; the work asks between
 // and within its steps whether it may go on, so it stops within a second of
 // the person's return and picks up the same frame next time.
@@ -28,6 +29,11 @@ struct Presence {
   Duration idleLimit{};  // the settings' idle minutes
   Power power = Power::Mains;
 };
+
+// Without an idle limit (recording never stops for idleness) the person is
+// away after this long without input; while paused or off, after the other.
+inline constexpr Duration kAwayWithoutLimit = std::chrono::minutes(5);
+inline constexpr Duration kAwayWhilePaused = std::chrono::minutes(1);
 
 // Why no text is read now, for the log; empty when it may be read.
 std::string whyNotReading(const Presence& p);

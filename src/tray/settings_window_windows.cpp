@@ -44,6 +44,7 @@ enum : int {
   kMicrophoneLabel = 150,
   kMicrophone,
   kNotice = 160,
+  kReadText,
   kPrivacy = 170,
   kProgramsLabel,
   kPrograms,
@@ -253,6 +254,7 @@ void SettingsWindow::create() {
   add(0, L"STATIC", L"Microfone", SS_LEFT, kMicrophoneLabel);
   add(0, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, kMicrophone);
   add(0, L"BUTTON", L"Mostrar o aviso ao abrir", WS_TABSTOP | BS_AUTOCHECKBOX, kNotice);
+  add(0, L"BUTTON", L"Ler o texto da tela enquanto você está ausente", WS_TABSTOP | BS_AUTOCHECKBOX, kReadText);
   add(0, L"BUTTON", L"Privacidade", BS_GROUPBOX, kPrivacy);
   add(0, L"STATIC", L"Programas privados (um por linha)", SS_LEFT, kProgramsLabel);
   add(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
@@ -324,7 +326,9 @@ int SettingsWindow::placeControls(int lists, bool move) {
   put(kMicrophoneLabel, kMargin, y + kText, 110, 18);
   put(kMicrophone, 130, y, kWidth - 130 - kMargin, 200);
   y += kLine + 10;
-  put(kNotice, kMargin, y, kWidth - 2 * kMargin, 20);
+  // Both on one row: the window must fit 720 lines at 150 %.
+  put(kNotice, kMargin, y, 220, 20);
+  put(kReadText, kMargin + 228, y, kWidth - 2 * kMargin - 228, 20);
   y += 30;
   const int groupTop = y;
   y += 20;
@@ -374,6 +378,7 @@ void SettingsWindow::fill(const settingsForm& f) {
   SetWindowTextW(control(kMinutes), win::wide(f.segmentMinutes).c_str());
   SetWindowTextW(control(kIdle), win::wide(f.idleMinutes).c_str());
   CheckDlgButton(window_, kNotice, f.noticeOnStart ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(window_, kReadText, f.readScreenText ? BST_CHECKED : BST_UNCHECKED);
   SetWindowTextW(control(kPrograms), win::wide(f.privatePrograms).c_str());
   SetWindowTextW(control(kTitles), win::wide(f.privateTitles).c_str());
   CheckDlgButton(window_, kHideBrowsing, f.hidePrivateBrowsing ? BST_CHECKED : BST_UNCHECKED);
@@ -409,6 +414,7 @@ settingsForm SettingsWindow::read() const {
                      ? microphones_[static_cast<size_t>(at)].choice
                      : microphoneChoice{shown_.Microphone, shown_.MicrophoneDevice};
   f.noticeOnStart = IsDlgButtonChecked(window_, kNotice) == BST_CHECKED;
+  f.readScreenText = IsDlgButtonChecked(window_, kReadText) == BST_CHECKED;
   f.privatePrograms = win::narrow(textOf(control(kPrograms)));
   f.privateTitles = win::narrow(textOf(control(kTitles)));
   f.hidePrivateBrowsing = IsDlgButtonChecked(window_, kHideBrowsing) == BST_CHECKED;

@@ -1,7 +1,8 @@
 // Benchmark (prints figures, asserts nothing): the search across a year of
 // journals, 250 working days of 8 hours (a window change every 20 s or so,
-// a heartbeat every 5 minutes, 16 recordings a day), and the export of the
-// same year.
+// a heartbeat every 5 minutes, 16 recordings a day, and the text read on
+// the screen: a frame read every 5 s or so, 3 new lines of it each), and the
+// export of the same year.
 //
 //   build/native/tests/bench/bench_search [folder]
 //   wine build/windows/tests/bench/bench_search.exe [folder]
@@ -22,6 +23,7 @@
 #include "report/archive.h"
 #include "report/export.h"
 #include "report/search.h"
+#include "text/text_journal.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ double seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 
 // The working days from Monday 2025-01-06, weekends left out; returns the
 // bytes of journals written.
-uint64_t writeYear(const std::string& folder, std::vector<std::string>& days) {
+uint64_t writeYear(const std::string& folder, std::vector<std::string>& days, uint64_t& textBytes) {
   std::mt19937 rng(5);
   const char* programs[] = {"chrome", "EXCEL", "WINWORD", "notepad", "Teams", "explorer", "OUTLOOK", "Code"};
   uint64_t bytes = 0;
@@ -59,6 +61,28 @@ uint64_t writeYear(const std::string& folder, std::vector<std::string>& days) {
     }
     journal += "16:00:00\t(app fechado)\n";
     bytes += journal.size();
+    // The text on the screen: words of office work, a rare one to find.
+    const char* words[] = {"cliente", "pedido", "valor", "total", "nota", "fiscal", "entrega", "prazo",
+                           "reunião", "relatório", "orçamento", "fornecedor", "pagamento", "saldo", "conta",
+                           "Padaria", "Central", "março", "aprovado", "pendente", "R$", "1.234,56", "nº", "2025"};
+    std::string screen;
+    for (int s = 8 * 3600; s < 16 * 3600; s += 3 + static_cast<int>(rng() % 5)) {
+      const int r = (s - 8 * 3600) / 1800;
+      const std::string recording =
+          fmt::format("{} {} {:02}-{:02}-00.mkv", kUser, day, (8 * 3600 + r * 1800) / 3600, (r * 30) % 60);
+      for (int line = 0; line < 3; ++line) {
+        std::string text;
+        const int count = 4 + static_cast<int>(rng() % 8);
+        for (int w = 0; w < count; ++w) {
+          if (w > 0) text += ' ';
+          text += rng() % 20000 == 0 ? "Contrato Açaí 4711" : words[rng() % std::size(words)];
+        }
+        screen += gt::text::textLine({s, recording, s - (8 * 3600 + r * 1800), text}) + "\n";
+      }
+    }
+    bytes += screen.size();
+    textBytes += screen.size();
+    (void)gt::writeFileAtomic(gt::text::textJournalPath(folder, kUser, day), screen);
     (void)gt::writeFileAtomic(gt::journalPath(folder, kUser, day, "atividade.txt"), journal);
     for (int r = 0; r < 16; ++r) {
       const int start = 8 * 3600 + r * 1800;
@@ -77,9 +101,12 @@ int main(int argc, char** argv) {
   (void)gt::createDirectories(folder);
   std::vector<std::string> days;
   const auto w0 = std::chrono::steady_clock::now();
-  const uint64_t bytes = writeYear(folder, days);
-  std::printf("a year of journals: %d days of 8 hours, %.1f MB, written in %.1f s\n", kDays,
-              static_cast<double>(bytes) / (1 << 20), seconds(std::chrono::steady_clock::now() - w0));
+  uint64_t textBytes = 0;
+  const uint64_t bytes = writeYear(folder, days, textBytes);
+  std::printf("a year of journals: %d days of 8 hours, %.1f MB (%.1f MB of them text read on the screen), "
+              "written in %.1f s\n",
+              kDays, static_cast<double>(bytes) / (1 << 20), static_cast<double>(textBytes) / (1 << 20),
+              seconds(std::chrono::steady_clock::now() - w0));
   const gt::Time now = gt::systemClock().now();
   const double before = peakMiB();
   std::vector<double> runs;
@@ -90,10 +117,25 @@ int main(int argc, char** argv) {
     runs.push_back(seconds(std::chrono::steady_clock::now() - t0));
   }
   std::sort(runs.begin(), runs.end());
-  std::printf("search of \"contrato acai\": %.3f s (median of 3, fastest %.3f s), %zu hits shown and %llu more "
-              "in %llu days; peak memory %.1f MiB before, %.1f MiB after\n",
-              runs[1], runs[0], results.hits.size(), static_cast<unsigned long long>(results.more),
+  size_t onScreen = 0;
+  for (const auto& h : results.hits) onScreen += h.onScreen ? 1 : 0;
+  std::printf("search of \"contrato acai\" in titles and text: %.3f s (median of 3, fastest %.3f s), %zu hits "
+              "shown (%zu of them on the screen) and %llu more in %llu days; peak memory %.1f MiB before, %.1f MiB "
+              "after\n",
+              runs[1], runs[0], results.hits.size(), onScreen, static_cast<unsigned long long>(results.more),
               static_cast<unsigned long long>(results.days), before, peakMiB());
+  // A word on every screen: the text's scan stops filling at the bound but
+  // still reads every line to count the rest.
+  runs.clear();
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    results = gt::report::searchFolder(folder, kUser, "orcamento", now);
+    runs.push_back(seconds(std::chrono::steady_clock::now() - t0));
+  }
+  std::sort(runs.begin(), runs.end());
+  std::printf("search of \"orcamento\" (on most screens): %.3f s (median of 3), %zu shown and %llu more; peak "
+              "memory %.1f MiB\n",
+              runs[1], results.hits.size(), static_cast<unsigned long long>(results.more), peakMiB());
   // Its parts: the listings of the folder, and reading the days back alone.
   auto t0 = std::chrono::steady_clock::now();
   const auto listed = gt::report::daysOfUser(folder, kUser);

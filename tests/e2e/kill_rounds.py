@@ -47,7 +47,8 @@ def settings_text(folder, microphone):
             '  "quadros_por_segundo": 2,\n  "minutos_por_arquivo": 15,\n'
             f'  "microfone": {"true" if microphone else "false"},\n  "avisar_ao_abrir": false,\n'
             '  "parar_sem_uso_minutos": 0,\n  "programas_privados": [],\n  "titulos_privados": [],\n'
-            '  "esconder_janelas_anonimas": true,\n  "microfone_dispositivo": ""\n}')
+            '  "esconder_janelas_anonimas": true,\n  "microfone_dispositivo": "",\n'
+            '  "ler_texto_da_tela": true\n}')
 
 
 def probe(path):

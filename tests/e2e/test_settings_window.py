@@ -16,7 +16,7 @@ from test_microphone import NULL_SOURCE, PulseAudioTest
 TITLE = "Configurações do Gravador Tavu"
 KEYS = ["pasta", "limite_gb", "quadros_por_segundo", "minutos_por_arquivo", "microfone", "avisar_ao_abrir",
         "parar_sem_uso_minutos", "programas_privados", "titulos_privados", "esconder_janelas_anonimas",
-        "microfone_dispositivo"]
+        "microfone_dispositivo", "ler_texto_da_tela"]
 
 
 def encoder_args():

@@ -9,6 +9,7 @@
 #include "journals/erase_journals.h"
 #include "recorder/erase.h"
 #include "app/erase_job.h"
+#include "text/erase_text.h"
 
 namespace gt {
 namespace {
@@ -120,6 +121,25 @@ TEST(EraseJournals, EveryDayTheRangeTouchesIsRewrittenAndAFileWithNothingLeftGoe
   EXPECT_FALSE(fileExists(clicks));
   EXPECT_EQ(test::readAll(other), "00:00:00\tmsedge\tBanco\n");
   EXPECT_FALSE(fileExists(before + ".novo"));
+}
+
+TEST(EraseText, TheRangesLinesGoOnEveryDayItTouchesAndTheOthersStayByteForByte) {
+  test::TempDir dir;
+  const std::string before = dir.file("ana 2026-03-04 texto.txt");
+  const std::string after = dir.file("ana 2026-03-05 texto.txt");
+  const std::string other = dir.file("bia 2026-03-05 texto.txt");
+  const std::string kept =
+      "23:00:00\tana 2026-03-04 22-45-00.mkv\t900\tCliente: Padaria\n"
+      "linha sem hora\n";
+  test::writeAll(before, kept + "23:20:00\tana 2026-03-04 23-15-00.mkv\t300\tsenha do banco\n");
+  test::writeAll(after, "00:10:00\tana 2026-03-05 00-00-00.mkv\t600\textrato\n");
+  test::writeAll(other, "00:10:00\tbia 2026-03-05 00-00-00.mkv\t600\textrato\n");
+  ASSERT_FALSE(text::eraseText(dir.path(), "ana", at(2026, 3, 4, 23, 20, 0), at(2026, 3, 5, 0, 20, 0)));
+  EXPECT_EQ(test::readAll(before), kept);  // no marker: the activity journal says what was erased
+  EXPECT_FALSE(fileExists(after));
+  EXPECT_EQ(test::readAll(other), "00:10:00\tbia 2026-03-05 00-00-00.mkv\t600\textrato\n");
+  // Nothing to erase, or no journal at all, is no failure.
+  EXPECT_FALSE(text::eraseText(dir.path(), "ana", at(2026, 3, 1, 8, 0, 0), at(2026, 3, 1, 9, 0, 0)));
 }
 
 }  // namespace

@@ -22,9 +22,13 @@ TEST(ReadingSchedule, ReadsOnlyWhileThePersonIsAwayAndOnMainsOrCharging) {
       {{true, StatePrivate, seconds(1), limit, Power::Mains}, false},
       {{true, StateRecording, minutes(5), limit, Power::Mains}, true},  // idle past the limit, not yet reported
       {{true, StateIdle, minutes(6), limit, Power::Mains}, true},
+      {{true, StateIdle, seconds(0), limit, Power::Mains}, false},  // back, the state not yet changed
       {{true, StateLocked, seconds(0), limit, Power::Mains}, true},
-      {{true, StatePaused, seconds(0), limit, Power::Charging}, true},
-      {{true, StateOff, seconds(0), limit, Power::Mains}, true},
+      {{true, StatePaused, seconds(20), limit, Power::Charging}, false},  // working while paused
+      {{true, StatePaused, minutes(1), limit, Power::Charging}, true},
+      {{true, StateOff, minutes(2), limit, Power::Mains}, true},
+      {{true, StateRecording, minutes(6), Duration::zero(), Power::Mains}, true},  // no idle limit
+      {{true, StateRecording, minutes(4), Duration::zero(), Power::Mains}, false},
       {{true, StateIdle, minutes(6), limit, Power::Battery}, false},
       {{false, StateIdle, minutes(6), limit, Power::Mains}, false},  // the setting is off
       {{true, StateAsleep, minutes(6), limit, Power::Mains}, false},
@@ -42,9 +46,10 @@ class FakePresence final : public PresenceSource {
     ++looks_;
     return p_;
   }
-  void set(State state, Power power = Power::Mains) {
+  void set(State state, Duration idle, Power power = Power::Mains) {
     std::lock_guard<std::mutex> lock(mu_);
     p_.state = state;
+    p_.idle = idle;
     p_.power = power;
   }
 
@@ -116,9 +121,9 @@ TEST(ReadingSchedule, StopsWithinASecondOfTheReturnAndResumesTheSameFrame) {
   EXPECT_TRUE(work.done().empty());
   EXPECT_EQ(work.begun(0), 0);
 
-  r.presence.set(StateIdle);
+  r.presence.set(StateIdle, minutes(6));
   r.runTo(seconds(32) + milliseconds(100));  // two frames and a part of the third
-  r.presence.set(StateRecording);            // back
+  r.presence.set(StateIdle, seconds(0));  // back, before the state says so
   const Duration back = r.clock.monotonic();
   r.runTo(seconds(60));
   ASSERT_GE(work.stoppedAt(), back);
@@ -129,10 +134,10 @@ TEST(ReadingSchedule, StopsWithinASecondOfTheReturnAndResumesTheSameFrame) {
 
   // On battery alone nothing is read, with the charger in it goes on from the
   // frame it stopped in, which is read once.
-  r.presence.set(StateLocked, Power::Battery);
+  r.presence.set(StateLocked, seconds(0), Power::Battery);
   r.runTo(seconds(90));
   EXPECT_EQ(work.done().size(), 2u);
-  r.presence.set(StateLocked, Power::Charging);
+  r.presence.set(StateLocked, seconds(0), Power::Charging);
   r.runTo(seconds(120));
   const auto all = work.done();
   ASSERT_EQ(all.size(), 5u);

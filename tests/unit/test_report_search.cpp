@@ -213,6 +213,76 @@ TEST_F(AcrossDays, TheResultsPageMarksTheMatchAndEscapesTheRest) {
   EXPECT_NE(none.find("Nenhum resultado"), std::string::npos);
 }
 
+TEST_F(AcrossDays, TextOnTheScreenComesAfterTheTitlesNewestFirst) {
+  twoDays();
+  const std::string longLine = "Cláusula primeira: o locatário pagará em dia todo mês o valor combinado do "
+                               "CONTRATO nº 7, sem desconto, com multa de dez por cento sobre o total devido";
+  writeAll(file("Zé 2026-03-03 texto.txt"),
+           "08:01:00\tZé 2026-03-03 07-59-00.mkv\t120\tContrato de aluguel assinado\n"
+           "08:02:00\tZé 2026-03-03 07-59-00.mkv\t180\tnada aqui\n"
+           "08:02:10\tZé 2026-03-03 07-59-00.mkv\t190\t" + longLine + "\n");
+  writeAll(file("Zé 2026-03-02 texto.txt"),
+           "09:06:00\tZé 2026-03-02 09-05-00.mkv\t60\tcontrato velho\n"
+           "lixo\n"
+           "09:20:00\tZé 2026-03-02 09-15-00.mkv\t300\tcontrato sem gravação\n");
+  const SearchResults r = searchFolder(dir.path(), "Zé", "contrato", clock.now());
+  ASSERT_EQ(r.hits.size(), 8u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(r.hits[i].onScreen) << i;  // the titles first
+  const SearchHit& first = r.hits[4];
+  EXPECT_TRUE(first.onScreen);
+  EXPECT_EQ(first.day, "2026-03-03");
+  EXPECT_EQ(first.start, 8 * 3600 + 130);
+  EXPECT_EQ(first.recording, "Zé 2026-03-03 07-59-00.mkv");
+  EXPECT_EQ(first.offset, 190);
+  EXPECT_FALSE(first.recordingRemoved);
+  ASSERT_TRUE(first.inWords);
+  EXPECT_EQ(first.words.substr(first.inWords->begin, first.inWords->end - first.inWords->begin), "CONTRATO");
+  EXPECT_EQ(r.hits[5].words, "Contrato de aluguel assinado");
+  EXPECT_EQ(r.hits[6].day, "2026-03-02");
+  EXPECT_EQ(r.hits[6].start, 9 * 3600 + 1200);
+  EXPECT_TRUE(r.hits[6].recordingRemoved);  // the size limit took the recording, the text stays
+  EXPECT_EQ(r.hits[7].words, "contrato velho");
+  EXPECT_FALSE(r.hits[7].recordingRemoved);
+
+  // The bound counts titles and text together; the text left out is counted.
+  const SearchResults five = searchFolder(dir.path(), "Zé", "contrato", clock.now(), 5);
+  ASSERT_EQ(five.hits.size(), 5u);
+  EXPECT_EQ(five.hits[4].start, 8 * 3600 + 130);
+  EXPECT_EQ(five.more, 3u);
+  // Found with the same folding as the titles.
+  EXPECT_EQ(searchFolder(dir.path(), "Zé", "GRAVACAO", clock.now()).hits.size(), 1u);
+
+  const std::string page = renderSearchPage(r, "Zé", "agora");
+  EXPECT_NE(page.find("<td class=\"na-tela\">na tela</td><td class=\"titulo\"><bdi><mark>Contrato</mark> de aluguel "
+                      "assinado</bdi>"),
+            std::string::npos);
+  EXPECT_NE(page.find("href=\"Z%C3%A9%202026-03-03%2007-59-00.mkv\">gravação das 07:59:00</a>, "
+                      "<a class=\"posicao momento\" href=\"gravador-tavu:Z%C3%A9%202026-03-03%2007-59-00.mkv?t=190\" "),
+            std::string::npos);
+  EXPECT_NE(page.find("title=\"Ver a gravação a partir deste momento\">aos 03:10 do arquivo</a>"), std::string::npos);
+  EXPECT_NE(page.find("gravação das 09:15:00 removida pelo limite de tamanho da pasta, <span class=\"posicao\">aos "
+                      "05:00 do arquivo</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("8 resultados"), std::string::npos);
+}
+
+TEST(Search, WordsAroundAMatchAreCutBetweenWords) {
+  const std::string line = "um dois três quatro cinco seis sete oito nove dez onze doze treze catorze quinze "
+                           "dezesseis ACHADO dezessete dezoito dezenove vinte vinte e um vinte e dois vinte e três "
+                           "vinte e quatro";
+  const size_t at = line.find("ACHADO");
+  Found in;
+  const std::string words = wordsAround(line, Found{at, at + 6}, in);
+  EXPECT_EQ(words.substr(in.begin, in.end - in.begin), "ACHADO");
+  // At most 60 characters each side, whole words, "…" where the line goes on.
+  EXPECT_EQ(words,
+            "… oito nove dez onze doze treze catorze quinze dezesseis ACHADO dezessete dezoito dezenove vinte "
+            "vinte e um vinte e dois …");
+  // A short line stays whole.
+  EXPECT_EQ(wordsAround("só isto", Found{0, 3}, in), "só isto");
+  EXPECT_EQ(in.end, 3u);
+}
+
 TEST_F(AcrossDays, TheCommandsWriteForEveryUserOfTheFolder) {
   twoDays();
   EXPECT_EQ(runSearchCommand({"contrato", dir.path()}, clock), 0);

@@ -37,7 +37,8 @@ TEST(Settings, MissingFileIsCreatedWithTheDefaults) {
                                "  \"minutos_por_arquivo\": 15,\n  \"microfone\": false,\n"
                                "  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5,\n"
                                "  \"programas_privados\": [],\n  \"titulos_privados\": [],\n"
-                               "  \"esconder_janelas_anonimas\": true,\n  \"microfone_dispositivo\": \"\"\n}");
+                               "  \"esconder_janelas_anonimas\": true,\n  \"microfone_dispositivo\": \"\",\n"
+                               "  \"ler_texto_da_tela\": true\n}");
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -51,15 +52,16 @@ TEST(Settings, EncodingIsByteExact) {
             "  \"limite_gb\": 2.5,\n  \"quadros_por_segundo\": 2,\n  \"minutos_por_arquivo\": 15,\n"
             "  \"microfone\": true,\n  \"avisar_ao_abrir\": true,\n  \"parar_sem_uso_minutos\": 5,\n"
             "  \"programas_privados\": [],\n  \"titulos_privados\": [],\n  \"esconder_janelas_anonimas\": true,\n"
-            "  \"microfone_dispositivo\": \"\"\n}");
+            "  \"microfone_dispositivo\": \"\",\n  \"ler_texto_da_tela\": true\n}");
   s.PrivatePrograms = {"KeePass.exe", "Banco <PJ>.exe"};
   s.PrivateTitles = {"Extrato"};
   s.HidePrivateBrowsing = false;
   s.MicrophoneDevice = "Microfone (Realtek® Audio)";
+  s.ReadScreenText = false;
   const std::string bytes = encodeSettings(s);
   EXPECT_NE(bytes.find("  \"programas_privados\": [\n    \"KeePass.exe\",\n    \"Banco \\u003cPJ\\u003e.exe\"\n  ],\n"
                        "  \"titulos_privados\": [\n    \"Extrato\"\n  ],\n  \"esconder_janelas_anonimas\": false,\n"
-                       "  \"microfone_dispositivo\": \"Microfone (Realtek® Audio)\"\n}"),
+                       "  \"microfone_dispositivo\": \"Microfone (Realtek® Audio)\",\n  \"ler_texto_da_tela\": false\n}"),
             std::string::npos)
       << bytes;
   Settings back = defaultSettings();

@@ -93,8 +93,10 @@ TEST(SettingsForm, TheFormOfSettingsGivesThemBackAndAnInvalidFieldGivesNone) {
   s.PrivatePrograms = {"KeePass.exe", "banco.exe"};
   s.PrivateTitles = {"Internet Banking"};
   s.HidePrivateBrowsing = false;
+  s.ReadScreenText = false;
   settingsForm f = formFrom(s);
   EXPECT_EQ(f.limitGB, "2,5");
+  EXPECT_FALSE(f.readScreenText);
   // The limit the form shows is read back as itself.
   for (const double limit : {1000.0, 2.125, 1234.5, 0.125, 20.0}) {
     s.LimitGB = limit;

@@ -78,9 +78,11 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     if (stream.broken()) return 3;
-    const size_t n = std::fread(piece.data(), 1, piece.size(), stdin);
-    if (n == 0) break;
-    stream.feed(std::string_view(piece.data(), n));
+    // What the pipe holds now, not a full buffer: fread would wait for
+    // bytes of a frame that is not sent yet.
+    const int n = _read(_fileno(stdin), piece.data(), static_cast<unsigned>(piece.size()));
+    if (n <= 0) break;
+    stream.feed(std::string_view(piece.data(), static_cast<size_t>(n)));
   }
   return 0;
 }
