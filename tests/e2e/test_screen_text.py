@@ -85,7 +85,9 @@ class ScreenText(ProgramTest):
         lines = self.text_lines()
         hit = next(m for m in lines if "Padaria" in m.group(6))
         print("text journal:\n" + self.text_journal(), flush=True)
-        self.assertIn("Central", hit.group(6))
+        # Small screen letters: the reader may take a capital for a small one,
+        # which the search, blind to letter case, does not mind.
+        self.assertIn("central", hit.group(6).lower())
         recording = hit.group(4)
         self.assertTrue(os.path.exists(os.path.join(self.app.recordings, recording)), recording)
         began = self.named_at(recording)

@@ -6,6 +6,8 @@
 // messages) is no such line and is ignored by the program.
 //
 //   gravador-tavu-leitor.exe <tessdata folder> [languages, default por+eng]
+//                            [preparation, for the benchmark: "inteiro" reads
+//                             the frame as one page; "sem-inverter", "escala=N"]
 //
 // Exit status: 0 at the end of the input, 2 when the models cannot be
 // loaded, 3 when the input is not PGM.
@@ -14,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -60,19 +63,35 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* languages = argc > 2 ? argv[2] : "por+eng";
+  gt::text::PrepareOptions prepare;
+  bool whole = false;
+  if (argc > 3) {
+    const std::string how = argv[3];
+    whole = how.find("inteiro") != std::string::npos;
+    if (how.find("sem-inverter") != std::string::npos) prepare.invertDark = false;
+    const size_t scale = how.find("escala=");
+    if (scale != std::string::npos) prepare.scale = std::atoi(how.c_str() + scale + 7);
+  }
   tesseract::TessBaseAPI api;
   if (api.Init(argv[1], languages, tesseract::OEM_LSTM_ONLY) != 0) {
     std::fprintf(stderr, "leitor: os modelos %s de %s não abriram\n", languages, argv[1]);
     return 2;
   }
-  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+  // A region is one block of text; a whole frame gets the page layout.
+  api.SetPageSegMode(whole ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
   api.SetVariable("debug_file", "NUL");
   gt::text::PgmStream stream;
   std::string piece(1 << 16, '\0');
   for (;;) {
     while (auto frame = stream.next()) {
       std::string out;
-      for (const gt::text::Region& r : gt::text::prepareRegions(*frame)) readRegion(api, r, out);
+      if (whole) {
+        gt::text::Region r;
+        r.image = gt::text::enlarged(*frame, prepare.scale);
+        readRegion(api, r, out);
+      } else {
+        for (const gt::text::Region& r : gt::text::prepareRegions(*frame, prepare)) readRegion(api, r, out);
+      }
       out += "F\n";
       std::fwrite(out.data(), 1, out.size(), stdout);
       std::fflush(stdout);
