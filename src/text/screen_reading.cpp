@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "base/files.h"
 #include "base/log.h"
 #include "base/recording_name.h"
@@ -55,6 +57,25 @@ std::vector<int> windowChanges(const std::string& folder, const std::string& use
 
 }  // namespace
 
+std::optional<std::pair<int, int>> videoSize(std::string_view output) {
+  for (size_t at = output.find("Video: "); at != std::string_view::npos; at = output.find("Video: ", at + 1)) {
+    const size_t end = std::min(output.find('\n', at), output.size());
+    // The first "<width>x<height>" of the stream's line, after a space.
+    for (size_t x = output.find('x', at); x != std::string_view::npos && x < end; x = output.find('x', x + 1)) {
+      size_t b = x;
+      while (b > at && output[b - 1] >= '0' && output[b - 1] <= '9') --b;
+      size_t e = x + 1;
+      while (e < end && output[e] >= '0' && output[e] <= '9') ++e;
+      if (b == x || e == x + 1 || b == 0 || output[b - 1] != ' ') continue;
+      int w = 0, h = 0;
+      std::from_chars(output.data() + b, output.data() + x, w);
+      std::from_chars(output.data() + x + 1, output.data() + e, h);
+      if (w > 0 && h > 0 && int64_t{w} * h <= kMaxPixels) return std::make_pair(w, h);
+    }
+  }
+  return std::nullopt;
+}
+
 // The output of a child, handed from its reader task to the reading.
 struct ScreenReading::Pipe {
   std::mutex mu;
@@ -63,6 +84,10 @@ struct ScreenReading::Pipe {
   std::string answers;  // the reader's
   bool ended = false;
   bool abandoned = false;
+  // The decoder's raw frames of width × height bytes: each gets a PGM
+  // header as it begins.
+  int width = 0, height = 0;
+  size_t frameLeft = 0;
 };
 
 std::map<std::string, Progress> parseProgress(const std::string& text) {
@@ -170,7 +195,16 @@ bool ScreenReading::openNext(const ReadingPlaces& places) {
     // The decoder waits while frames wait to be looked at.
     pipe->cv.wait(lock, [&] { return pipe->abandoned || pipe->frames.pending() < kMaxPendingBytes; });
     if (pipe->abandoned) return;
-    pipe->frames.feed(bytes);
+    while (!bytes.empty()) {
+      if (pipe->frameLeft == 0) {
+        pipe->frames.feed(fmt::format("P5\n{} {}\n255\n", pipe->width, pipe->height));
+        pipe->frameLeft = static_cast<size_t>(pipe->width) * static_cast<size_t>(pipe->height);
+      }
+      const size_t n = std::min(bytes.size(), pipe->frameLeft);
+      pipe->frames.feed(bytes.substr(0, n));
+      pipe->frameLeft -= n;
+      bytes.remove_prefix(n);
+    }
     pipe->cv.notify_all();
   };
   io.onExit = [pipe = frames_](int) {
@@ -178,8 +212,19 @@ bool ScreenReading::openNext(const ReadingPlaces& places) {
     pipe->ended = true;
     pipe->cv.notify_all();
   };
-  // One frame a second, in shades of grey, as PGM pictures one after the
-  // other; nothing else on its output.
+  // The frame size, from what the encoder says of the file's streams.
+  const std::optional<std::pair<int, int>> size = probeSize(next->path, places.decoder);
+  if (!size) {
+    logf("texto da tela: o codificador não disse o tamanho dos quadros de {}", name_);
+    p.done = true;
+    close();
+    save(true);
+    return false;
+  }
+  frames_->width = size->first;
+  frames_->height = size->second;
+  // One frame a second, in shades of grey, raw, one after the other;
+  // nothing else on its output.
   Command command{places.decoder,
                   {"-nostdin",
                    "-hide_banner",
@@ -197,9 +242,9 @@ bool ScreenReading::openNext(const ReadingPlaces& places) {
                    "-vf",
                    "fps=1,format=gray",
                    "-f",
-                   "image2pipe",
-                   "-c:v",
-                   "pgm",
+                   "rawvideo",
+                   "-pix_fmt",
+                   "gray",
                    "-"}};
   if (Error e = launcher_.start(hideWindow(command), io, decoder_)) {
     logf("texto da tela: o codificador não abriu {}: {}", name_, e.message());
@@ -209,6 +254,23 @@ bool ScreenReading::openNext(const ReadingPlaces& places) {
     return false;
   }
   return true;
+}
+
+std::optional<std::pair<int, int>> ScreenReading::probeSize(const std::string& path, const std::string& decoder) {
+  auto said = std::make_shared<std::string>();
+  ProcessIO io;
+  io.combineOutput = true;
+  io.inJob = true;
+  io.onOutput = [said](std::string_view bytes) {
+    if (said->size() < 64 * 1024) said->append(bytes);
+  };
+  std::unique_ptr<ChildProcess> probe;
+  // Without an output it only tells what the input holds, and ends.
+  if (launcher_.start(hideWindow(Command{decoder, {"-nostdin", "-hide_banner", "-i", path}}), io, probe)) {
+    return std::nullopt;
+  }
+  (void)probe->wait();
+  return videoSize(*said);
 }
 
 bool ScreenReading::startReader(const ReadingPlaces& places) {

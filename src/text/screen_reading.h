@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/clock.h"
 #include "recorder/child_process.h"
@@ -45,6 +47,10 @@ struct Progress {
 std::map<std::string, Progress> parseProgress(const std::string& text);
 std::string formatProgress(const std::map<std::string, Progress>& progress);
 
+// The size of the first video stream in what the encoder prints of an input
+// ("Stream #0:0: Video: h264 (High), yuv420p(progressive), 1280x720, ...").
+std::optional<std::pair<int, int>> videoSize(std::string_view output);
+
 class ScreenReading final : public ReadingWork {
  public:
   ScreenReading(Clock& clock, ProcessLauncher& launcher, std::function<ReadingPlaces()> places);
@@ -55,6 +61,7 @@ class ScreenReading final : public ReadingWork {
   struct Pipe;
   bool openNext(const ReadingPlaces& places);
   bool startReader(const ReadingPlaces& places);
+  std::optional<std::pair<int, int>> probeSize(const std::string& path, const std::string& decoder);
   void close();
   void save(bool now);
 

@@ -3,11 +3,12 @@
 The fixture set is drawn here with ImageMagick, in the fonts the machine
 has: notepad-like pages in two sizes, a dark editor, a spreadsheet-like grid
 and a browser-like page, 1280x720 each, every word known. Each is recorded
-with the program's own encoder line by the bundled encoder under Wine, a
-frame of it decoded as the reading decodes it, and the frames read by the
+with the program's own encoder line (Debian's ffmpeg, with the same x264:
+the bundled encoder takes no pictures as input), a frame of it decoded by
+the bundled encoder under Wine as the reading decodes it, and the frames read by the
 reader program with each preparation: the program's (regions split by
-background, dark ones inverted, enlarged three times), without inverting,
-without enlarging, and the whole frame as one page.
+background, dark ones inverted, enlarged twice), without inverting,
+enlarged three times or not at all, and the whole frame as one page.
 
 Figures: of the fixture's words of four letters or more, how many were found
 (light and dark fixtures apart); of the words the reader wrote (four letters
@@ -143,20 +144,19 @@ def win(path):
 
 
 def record(png, mkv, seconds):
-    wine(ENCODER, "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate", "2", "-i", win(png),
-         "-t", str(seconds), *ENCODE, win(mkv), check=True)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-loop", "1", "-framerate", "2", "-i", png,
+                    "-t", str(seconds), *ENCODE, mkv], check=True, timeout=600)
 
 
 def decode(mkv, at):
-    """The frames from second at on, as the reading decodes them (PGM bytes)."""
+    """The frames from second at on, as the reading decodes them (raw grey)."""
     return wine(ENCODER, "-nostdin", "-hide_banner", "-loglevel", "quiet", "-threads", "1", "-ss", str(at), "-i",
-                win(mkv), "-map", "0:v:0", "-an", "-vf", "fps=1,format=gray", "-f", "image2pipe", "-c:v", "pgm",
+                win(mkv), "-map", "0:v:0", "-an", "-vf", "fps=1,format=gray", "-f", "rawvideo", "-pix_fmt", "gray",
                 "-", check=True).stdout
 
 
 def first_pgm(data):
-    m = re.match(rb"P5\s+(\d+)\s+(\d+)\s+255\s", data)
-    return data[:m.end() + int(m.group(1)) * int(m.group(2))]
+    return b"P5\n1280 720\n255\n" + data[:1280 * 720]
 
 
 def read_frames(frames, how):
@@ -212,8 +212,8 @@ def main():
     print(f"fixtures: {', '.join(m[0] for m in made)}; recorded with the program's encoder line (CRF 33); "
           f"decoding a minute at one frame a second: {decode_minute:.2f} s of CPU (with Wine's start)")
 
-    for label, how in (("regions, dark inverted, 3x", ""), ("regions, not inverted, 3x", "sem-inverter"),
-                       ("regions, dark inverted, 1x", "escala=1"), ("regions, dark inverted, 2x", "escala=2"),
+    for label, how in (("regions, dark inverted, 2x", ""), ("regions, not inverted, 2x", "sem-inverter"),
+                       ("regions, dark inverted, 1x", "escala=1"), ("regions, dark inverted, 3x", "escala=3"),
                        ("whole frame as one page, 1x", "inteiro,escala=1")):
         read, reader_cpu, wall, peak = read_frames(frames, how)
         found = {False: [0, 0], True: [0, 0]}
@@ -230,11 +230,15 @@ def main():
         darkp = 100 * found[True][0] / max(found[True][1], 1)
         precision = 100 * written[0] / max(written[1], 1)
         per_frame = reader_cpu / len(frames)
+        # Every second decoded, and at most a frame read every 5 s (a screen
+        # that never stops changing), or one every 20 s.
         hour = 720 * per_frame + 60 * decode_minute
+        calmer = 180 * per_frame + 60 * decode_minute
         print(f"{label:30s}: found {light:5.1f} % of the words on light fixtures, {darkp:5.1f} % on the dark one; "
               f"{precision:5.1f} % of the words written are real; reader {per_frame:.2f} s of CPU a frame "
               f"({wall:.1f} s for {len(frames)} frames with the models' load), peak {peak} MiB; "
-              f"a working hour: {hour:.0f} s of CPU")
+              f"an hour of a screen that changes all the time: {hour:.0f} s of CPU, with a frame read every 20 s: "
+              f"{calmer:.0f} s")
     return 0
 
 

@@ -4,6 +4,7 @@
 #include "text/gray_image.h"
 #include "text/prepare.h"
 #include "text/reader_words.h"
+#include "text/screen_reading.h"
 
 namespace gt::text {
 namespace {
@@ -62,7 +63,9 @@ TEST(ScreenFrames, RegionsSplitByBackgroundDarkOnesInvertedAndEnlarged) {
   strokes(screen, 48, 48, 160, 58, 20);
   strokes(screen, 224, 140, 300, 150, 230);
   rect(screen, 224, 16, 304, 96, 128);
-  const std::vector<Region> regions = prepareRegions(screen);
+  PrepareOptions thrice;
+  thrice.scale = 3;
+  const std::vector<Region> regions = prepareRegions(screen, thrice);
   ASSERT_EQ(regions.size(), 2u);  // the empty panel holds nothing to read
   const Region& desktop = regions[0];
   const Region& window = regions[1];
@@ -82,7 +85,7 @@ TEST(ScreenFrames, RegionsSplitByBackgroundDarkOnesInvertedAndEnlarged) {
   // The desktop's light text turned dark.
   EXPECT_LT(desktop.image.at(224 * 3 + 1, 145 * 3 + 1), 60);
   // Enlargement keeps within its bound by lowering the scale.
-  PrepareOptions small;
+  PrepareOptions small = thrice;
   small.maxOutputPixels = 320 * 160 * 4;
   EXPECT_EQ(prepareRegions(screen, small)[0].image.width, 320 * 2);
   // A frame of one shade, or none at all, gives nothing.
@@ -126,6 +129,30 @@ TEST(ScreenFrames, LineWordsLeaveOutUnsureWordsAndLinesOfSymbols) {
   EXPECT_EQ(line.take(), "");
   line.add("Orçamento", 59);
   EXPECT_EQ(line.take(), "");
+}
+
+}  // namespace
+}  // namespace gt::text
+
+namespace gt::text {
+namespace {
+
+TEST(ScreenFrames, TheFrameSizeIsReadFromWhatTheEncoderSaysOfTheInput) {
+  struct Case {
+    const char* said;
+    std::optional<std::pair<int, int>> size;
+  } cases[] = {
+      {"Input #0, matroska,webm, from 'Z:\\\\a.mkv':\n  Duration: 00:01:00.00, start: 0.000000, bitrate: 40 kb/s\n"
+       "  Stream #0:0: Video: h264 (High), yuv420p(tv, bt709, progressive), 1280x720 [SAR 1:1 DAR 16:9], 2 fps, "
+       "2 tbr, 1k tbn (default)\nAt least one output file must be specified\n",
+       std::make_pair(1280, 720)},
+      {"    Stream #0:0(und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 800x600, 12 kb/s\n",
+       std::make_pair(800, 600)},
+      {"  Stream #0:0: Audio: opus, 48000 Hz, mono\n", std::nullopt},
+      {"Z:\\\\a.mkv: Invalid data found when processing input\n", std::nullopt},
+      {"  Stream #0:0: Video: h264, yuv420p, 99999x99999\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(videoSize(c.said), c.size) << c.said;
 }
 
 }  // namespace

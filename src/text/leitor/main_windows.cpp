@@ -15,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,11 +31,11 @@
 namespace {
 
 // The lines of one prepared region, words the engine is unsure of left out.
-void readRegion(tesseract::TessBaseAPI& api, const gt::text::Region& region, std::string& out) {
+void readRegion(tesseract::TessBaseAPI& api, const gt::text::Region& region, int scale, std::string& out) {
   const gt::text::GrayImage& img = region.image;
   api.SetImage(img.pixels.data(), img.width, img.height, 1, img.width);
-  // Screen text enlarged three times reads as print of about 300 dpi.
-  api.SetSourceResolution(288);
+  // A screen is about 96 dots to the inch; enlarged, more.
+  api.SetSourceResolution(96 * std::max(scale, 1));
   if (api.Recognize(nullptr) != 0) return;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (!it) return;
@@ -88,9 +89,10 @@ int main(int argc, char** argv) {
       if (whole) {
         gt::text::Region r;
         r.image = gt::text::enlarged(*frame, prepare.scale);
-        readRegion(api, r, out);
+        readRegion(api, r, prepare.scale, out);
       } else {
-        for (const gt::text::Region& r : gt::text::prepareRegions(*frame, prepare)) readRegion(api, r, out);
+        for (const gt::text::Region& r : gt::text::prepareRegions(*frame, prepare))
+          readRegion(api, r, prepare.scale, out);
       }
       out += "F\n";
       std::fwrite(out.data(), 1, out.size(), stdout);
