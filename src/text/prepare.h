@@ -17,7 +17,7 @@ namespace gt::text {
 struct PrepareOptions {
   int tile = 16;     // pixels a side
   int minTiles = 6;  // a smaller region is not read alone
-  int scale = 3;     // enlargement (1: none)
+  int scale = 2;     // enlargement (1: none): 2 read best on the fixture set (tests/bench/bench_reading.py)
   bool invertDark = true;
   size_t maxRegions = 24;                        // the largest ones of a frame
   int64_t maxOutputPixels = 16LL * 1024 * 1024;  // per region, after enlargement

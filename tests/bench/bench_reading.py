@@ -8,7 +8,7 @@ the bundled encoder takes no pictures as input), a frame of it decoded by
 the bundled encoder under Wine as the reading decodes it, and the frames read by the
 reader program with each preparation: the program's (regions split by
 background, dark ones inverted, enlarged twice), without inverting,
-enlarged three times or not at all, and the whole frame as one page.
+not enlarged or enlarged three times, and the whole frame as one page.
 
 Figures: of the fixture's words of four letters or more, how many were found
 (light and dark fixtures apart); of the words the reader wrote (four letters

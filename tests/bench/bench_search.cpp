@@ -1,7 +1,7 @@
 // Benchmark (prints figures, asserts nothing): the search across a year of
 // journals, 250 working days of 8 hours (a window change every 20 s or so,
 // a heartbeat every 5 minutes, 16 recordings a day, and the text read on
-// the screen: a frame read every 5 s or so, 3 new lines of it each), and the
+// the screen: a frame read every 10 to 20 s, 3 new lines of it each), and the
 // export of the same year.
 //
 //   build/native/tests/bench/bench_search [folder]
@@ -66,7 +66,7 @@ uint64_t writeYear(const std::string& folder, std::vector<std::string>& days, ui
                            "reunião", "relatório", "orçamento", "fornecedor", "pagamento", "saldo", "conta",
                            "Padaria", "Central", "março", "aprovado", "pendente", "R$", "1.234,56", "nº", "2025"};
     std::string screen;
-    for (int s = 8 * 3600; s < 16 * 3600; s += 3 + static_cast<int>(rng() % 5)) {
+    for (int s = 8 * 3600; s < 16 * 3600; s += 10 + static_cast<int>(rng() % 11)) {
       const int r = (s - 8 * 3600) / 1800;
       const std::string recording =
           fmt::format("{} {} {:02}-{:02}-00.mkv", kUser, day, (8 * 3600 + r * 1800) / 3600, (r * 30) % 60);

@@ -31,11 +31,13 @@
 namespace {
 
 // The lines of one prepared region, words the engine is unsure of left out.
-void readRegion(tesseract::TessBaseAPI& api, const gt::text::Region& region, int scale, std::string& out) {
+void readRegion(tesseract::TessBaseAPI& api, const gt::text::Region& region, std::string& out) {
   const gt::text::GrayImage& img = region.image;
   api.SetImage(img.pixels.data(), img.width, img.height, 1, img.width);
-  // A screen is about 96 dots to the inch; enlarged, more.
-  api.SetSourceResolution(96 * std::max(scale, 1));
+  // Told as 288 dots to the inch whatever the enlargement: on the fixture
+  // set, regions enlarged twice and told 192 (what they are) lost a third
+  // of the words that 288 finds (tests/bench/bench_reading.py).
+  api.SetSourceResolution(288);
   if (api.Recognize(nullptr) != 0) return;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (!it) return;
@@ -89,10 +91,10 @@ int main(int argc, char** argv) {
       if (whole) {
         gt::text::Region r;
         r.image = gt::text::enlarged(*frame, prepare.scale);
-        readRegion(api, r, prepare.scale, out);
+        readRegion(api, r, out);
       } else {
         for (const gt::text::Region& r : gt::text::prepareRegions(*frame, prepare))
-          readRegion(api, r, prepare.scale, out);
+          readRegion(api, r, out);
       }
       out += "F\n";
       std::fwrite(out.data(), 1, out.size(), stdout);
