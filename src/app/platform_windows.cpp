@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/platform_browser_windows.h"
+#include "app/platform_display_windows.h"
 #include "app/platform_explorer_windows.h"
 #include "app/platform_instance_windows.h"
 #include "app/platform_message_box_windows.h"
@@ -84,6 +85,8 @@ void WindowsPlatform::openFolder(const std::string& path) { openInExplorer(path)
 Error WindowsPlatform::openInBrowser(const std::string& path) { return openWithDefaultProgram(path); }
 
 Duration WindowsPlatform::idleDuration() { return idleSinceLastInput(); }
+
+bool WindowsPlatform::inputOnUsersDesktop() { return inputDesktopIsOurs(); }
 
 InputProbes& WindowsPlatform::probes() { return systemProbes(); }
 

@@ -42,6 +42,7 @@ class WindowsPlatform final : public Platform {
   void openFolder(const std::string& path) override;
   Error openInBrowser(const std::string& path) override;
   Duration idleDuration() override;
+  bool inputOnUsersDesktop() override;
   InputProbes& probes() override;
   void runTray(std::function<void()> onReady, std::function<void()> onExit) override;
   void quitTray() override;

@@ -20,6 +20,11 @@ class Clock {
   virtual Time now() = 0;
   // A monotonic reading for elapsed times.
   virtual Duration monotonic() = 0;
+  // The time the machine has been awake: a monotonic reading that stands
+  // still while it sleeps. On Windows the monotonic reading (the performance
+  // counter) goes on through a sleep, so the wall clock's lead over this one
+  // is what tells of a sleep that came without notice.
+  virtual Duration awake() { return monotonic(); }
   // Waits on cv (with lock held by the caller) until ready() is true or the
   // duration has passed on this clock. Returns ready()'s last value.
   virtual bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
@@ -33,6 +38,7 @@ class SystemClock final : public Clock {
  public:
   Time now() override;
   Duration monotonic() override;
+  Duration awake() override;
   bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
                const std::function<bool()>& ready) override;
 };

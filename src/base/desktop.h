@@ -47,6 +47,10 @@ class Desktop {
   virtual void showNotification(const std::string& title, const std::string& body) = 0;
   // Time since the last keyboard or mouse input; 0 when unknown.
   virtual Duration idleDuration() = 0;
+  // False while the input goes to another desktop than the person's (the
+  // secure desktop of a UAC prompt, of Ctrl+Alt+Del or of a lock screen),
+  // where the screen cannot be copied; true when it cannot be told.
+  virtual bool inputOnUsersDesktop() { return true; }
 };
 
 }  // namespace gt

@@ -203,6 +203,10 @@ class Recorder final : public RunHost {
   bool rulesMended();
   // The notice of rules left out, once.
   void tellSkippedRules();
+  // After a run that failed or stalled: nullopt when the input is on the
+  // person's desktop; else waits, looking every second, until it is again
+  // (Elapsed), or until a nudge or quit.
+  std::optional<Wake> waitForUsersDesktop();
 
   Desktop& desktop_;
   Clock& clock_;

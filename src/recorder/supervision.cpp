@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "recorder/cut.h"
 #include "recorder/encoder_runner.h"
+#include "recorder/microphone_refusal.h"
 #include "base/log.h"
 #include "recorder/recorder.h"
 
@@ -35,6 +36,9 @@ constexpr Duration kAwayNoticeGrace = seconds(2);
 constexpr Duration kPrivateRecheck = std::chrono::milliseconds(200);
 // While config.json's rules cannot be read, it is read again this often.
 constexpr Duration kRulesRecheck = seconds(3);
+// While the secure desktop takes the input it is looked at this often, so
+// that recording comes back within a moment of the prompt closing.
+constexpr Duration kDesktopRecheck = seconds(1);
 
 // 60 s after the first stall, doubling up to 600 s.
 Duration stallWait(int stalls) {
@@ -55,6 +59,12 @@ void Recorder::Run(EncoderRunner& encoder) {
   // Cuts left from an earlier start, or a crash, are tried again at once.
   if (cuts_.any()) retryCutsLater(encoder, true);
   int micFailures = 0;
+  // The microphone that Windows' privacy settings refused: the recording goes
+  // on without it, with no retry that would cut the video every ten minutes,
+  // until the choice changes or the session comes back. The person is told
+  // once.
+  std::optional<std::string> refusedMic;
+  bool toldRefusal = false;
   Duration backoff = kFirstBackoff;
   int stalls = 0;
   // The idle stop was in force; it stays so across a lock or a sleep, so that
@@ -95,6 +105,7 @@ void Recorder::Run(EncoderRunner& encoder) {
              s.asleep ? "(computador em suspensão)" : "(tela bloqueada)");
       backoff = kFirstBackoff;
       stalls = 0;
+      refusedMic.reset();
       if (!wait(kPassWait)) return;
       continue;
     }
@@ -162,10 +173,12 @@ void Recorder::Run(EncoderRunner& encoder) {
 
     // An encoder run.
     std::string device;
-    if (s.wantMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_, s.micDevice);
+    if (refusedMic && (!s.wantMic || *refusedMic != s.micDevice)) refusedMic.reset();
+    const bool tryMic = s.wantMic && !refusedMic;
+    if (tryMic && micFailures < kMicrophoneFailuresBeforeFallback) device = encoder.findMicrophone(ffmpeg_, s.micDevice);
     // A private window seen during the lookup: the next pass waits for it.
     if (privacy_.visible()) continue;
-    const Duration micRetry = (s.wantMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
+    const Duration micRetry = (tryMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
     const EncoderJob job = encoderJob(device, micRetry, &encoder);
     const encoderRun run = beginRun(job);
     const Time start = run.start.wall;
@@ -177,6 +190,12 @@ void Recorder::Run(EncoderRunner& encoder) {
     if (out.error.is(errStalled)) {
       ++stalls;
       logf("gravação parou: {}", out.error.message());
+      if (const std::optional<Wake> d = waitForUsersDesktop()) {
+        if (*d == Wake::Quit) return;
+        stalls = 0;
+        backoff = kFirstBackoff;
+        continue;
+      }
       report(StateRetrying, Time{}, Time{}, false, "(o vídeo parou de crescer, tentando de novo)");
       if (!wait(stallWait(stalls))) return;
       continue;
@@ -189,6 +208,19 @@ void Recorder::Run(EncoderRunner& encoder) {
     }
     logf("gravação parou: {}", out.error ? out.error.message() : std::string("<nil>"));
     stalls = 0;
+    if (!device.empty() && microphoneRefused(out.error.message())) {
+      refusedMic = s.micDevice;
+      logLine("o Windows não deixa usar o microfone (privacidade), gravando sem som");
+      if (!toldRefusal) desktop_.showNotification(kMicrophoneRefusedTitle, kMicrophoneRefusedText);
+      toldRefusal = true;
+      backoff = kFirstBackoff;
+      continue;
+    }
+    if (const std::optional<Wake> d = sessionAwayNow() ? std::nullopt : waitForUsersDesktop()) {
+      if (*d == Wake::Quit) return;
+      backoff = kFirstBackoff;
+      continue;
+    }
     const bool quick = Duration(diffNanos(clock_.now(), start)) < kQuickFailure;
     // An end that the session's going away explains is no failure, however
     // long the run was: the next run waits for the notice a moment rather
@@ -208,6 +240,20 @@ void Recorder::Run(EncoderRunner& encoder) {
       if (!goOn) return;
     } else {
       backoff = kFirstBackoff;
+    }
+  }
+}
+
+std::optional<Wake> Recorder::waitForUsersDesktop() {
+  if (desktop_.inputOnUsersDesktop()) return std::nullopt;
+  logLine("a tela segura do Windows está na frente (UAC, Ctrl+Alt+Del ou bloqueio), esperando ela sair");
+  report(StateRetrying, Time{}, Time{}, false, "(tela segura do Windows na frente)");
+  for (;;) {
+    const Wake w = signals_.waitWake(kDesktopRecheck);
+    if (w != Wake::Elapsed) return w;
+    if (desktop_.inputOnUsersDesktop()) {
+      logLine("a tela segura saiu, gravando de novo");
+      return Wake::Elapsed;
     }
   }
 }

@@ -4,8 +4,8 @@ encoder, given one behaviour per encoder run through a plan. For each
 misbehaviour: the program's reaction, no encoder left running, the
 program's peak memory, and what its log says.
 
-The cases that wait for the stall watch (90 s without a growing recording)
-run only with GT_SLOW=1; scripts/misbehaving-encoder.sh runs every case and
+The cases that wait for the files' stall watch (90 s without a growing
+recording, for an encoder that gives no progress) run only with GT_SLOW=1; scripts/misbehaving-encoder.sh runs every case and
 prints the figures.
 """
 
@@ -186,6 +186,31 @@ class MisbehavingEncoder(ProgramTest):
                f"{peak:.1f} MiB")
         self.assertLess(peak - baseline, BOUND_MIB, f"peak memory {baseline:.1f} -> {peak:.1f} MiB")
         self.close_and_check("floods its device listing")
+
+    def test_stops_writing_video_and_goes_on_writing_sound(self):
+        # What the real encoder does while the secure desktop is up with the
+        # microphone on, when its screen grabber gives no frame without
+        # failing: the file grows with sound, the progress goes on, and its
+        # count of video frames stands still after 4 s.
+        app = self.program([["GT_FAKE_MKV=grow", "GT_FAKE_PROGRESS=4", "GT_FAKE_LIFE=300"],
+                            ["GT_FAKE_MKV=grow", "GT_FAKE_PROGRESS=600"]],
+                           settings='{"avisar_ao_abrir": false, "microfone": true}')
+        app.start()
+        app.wait_log_prefix("gravando (microfone: ", timeout=120)
+        pid = app.pid()
+        started = time.monotonic()
+        app.wait_log("o vídeo parou: nenhum quadro novo há 15s, reiniciando", timeout=60)
+        noticed = time.monotonic() - started
+        wait_for(lambda: not encoders(), timeout=20, what="the encoder without video killed")
+        stalled = [m for m in app.log_messages() if m.startswith("gravação parou: travado")]
+        self.assertEqual(len(stalled), 1, app.log_messages())
+        self.assertNotIn("progress=", stalled[0])  # its progress is no part of its last words
+        wait_for(lambda: app.count("gravando (microfone: ") >= 2, timeout=120, what="the run after the stall")
+        wait_for(lambda: len(encoders()) == 1, timeout=20, what="the new encoder")
+        figure("stops writing video, goes on with sound",
+               f"killed as stalled {noticed:.0f} s after its start (frames still from 4 s), recording again; "
+               f"program peak {memory_mib(pid, 'VmHWM'):.1f} MiB")
+        self.close_and_check("stops writing video")
 
     @unittest.skipUnless(SLOW, "waits for the 90 s stall watch (GT_SLOW=1)")
     def test_stops_writing_but_keeps_running(self):

@@ -13,6 +13,11 @@
 //   GT_FAKE_MKV        "grow": keep appending to the file of the output pattern
 //                      (the last argument, % sequences expanded) every 100 ms;
 //                      "once": write it once and leave it alone
+//   GT_FAKE_PROGRESS   print a block of progress (as -progress pipe:1 does) on
+//                      the standard output every 500 ms; its frame count
+//                      grows for this many seconds, then stands still, as
+//                      the real one's does when the screen grabber gets no
+//                      frame while the microphone's sound goes on
 //   GT_FAKE_DEVICES    the device listing printed for -list_devices (a default
 //                      listing with one audio device otherwise)
 //   GT_FAKE_HANG       "1": after the device listing, or after the lines above
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 #endif
   const std::vector<std::string> args = arguments(argc, argv);
   bool listing = false;
@@ -290,6 +296,25 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::thread progress;
+  if (const std::string videoFor = env("GT_FAKE_PROGRESS"); !videoFor.empty()) {
+    const long frameSeconds = std::atol(videoFor.c_str());
+    progress = std::thread([&stop, frameSeconds] {
+      long frames = 0;
+      const auto start = std::chrono::steady_clock::now();
+      while (!stop) {
+        if (std::chrono::steady_clock::now() - start < std::chrono::seconds(frameSeconds)) ++frames;
+        const std::string block = "frame=" + std::to_string(frames) +
+                                  "\nfps=2.0\nstream_0_0_q=28.0\nbitrate=N/A\ntotal_size=N/A\nout_time_us=0\n"
+                                  "out_time_ms=0\nout_time=00:00:00.000000\ndup_frames=0\ndrop_frames=0\n"
+                                  "speed=1x\nprogress=continue\n";
+        std::fwrite(block.data(), 1, block.size(), stdout);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+  }
+
   if (env("GT_FAKE_CRASH") == "1") crash();
   const bool ignoreQ = env("GT_FAKE_Q") == "ignore";
   const std::string life = env("GT_FAKE_LIFE");
@@ -310,5 +335,6 @@ int main(int argc, char** argv) {
   }
   stop = true;
   if (writer.joinable()) writer.join();
+  if (progress.joinable()) progress.join();
   return status;
 }

@@ -34,6 +34,10 @@ class StepClock final : public Clock {
     std::lock_guard<std::mutex> own(mu_);
     return mono_;
   }
+  Duration awake() override {
+    std::lock_guard<std::mutex> own(mu_);
+    return mono_ - slept_;
+  }
   bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
                const std::function<bool()>& ready) override {
     Duration deadline;
@@ -78,6 +82,13 @@ class StepClock final : public Clock {
     std::lock_guard<std::mutex> own(mu_);
     moveTo(mono_ + d);
   }
+  // The machine slept for d: the wall clock and the monotonic reading (as
+  // Windows' performance counter does) move on, the awake time does not.
+  void sleepMachine(Duration d) {
+    std::lock_guard<std::mutex> own(mu_);
+    moveTo(mono_ + d);
+    slept_ += d;
+  }
   // Wakes a step() so that it looks at its stop condition again.
   void wake() {
     { std::lock_guard<std::mutex> own(mu_); }
@@ -95,6 +106,7 @@ class StepClock final : public Clock {
   std::condition_variable began_;
   Time now_;
   Duration mono_{};
+  Duration slept_{};
   uint64_t begun_ = 0, seen_ = 0;
   Duration last_{}, lastEnd_{};
 };

@@ -168,6 +168,10 @@ class FakePlatform final : public Platform {
     ++idleReads;
     return awayClock != nullptr ? awayClock->monotonic() - awaySince : idle.load();
   }
+  bool inputOnUsersDesktop() override {
+    ++desktopLooks;
+    return usersDesktop.load();
+  }
   InputProbes& probes() override {
     if (beforeProbes) beforeProbes();
     return fakeProbes;
@@ -210,6 +214,9 @@ class FakePlatform final : public Platform {
   Clock* awayClock = nullptr;
   Duration awaySince{};
   std::atomic<int> idleReads{0};
+  // False while the secure desktop takes the input; its looks are counted.
+  std::atomic<bool> usersDesktop{true};
+  std::atomic<int> desktopLooks{0};
   std::function<void()> duringTray;  // runs inside the tray's loop
   std::function<void()> afterExit;   // runs once the tray's exit callback has returned
   std::function<void(SessionChange)> sessionHandler;  // what the window would call

@@ -49,7 +49,9 @@ class ScriptedEncoder final : public EncoderRunner {
     {
       std::lock_guard<std::mutex> lock(mu);
       runs.push_back({device, micRetry, r.StopReason(), job.args, job.folder});
-      if (scripts.empty()) {
+      if (!refusal.empty() && !device.empty()) {
+        s = Script{seconds(1), RunOutcome{false, Error(refusal)}};
+      } else if (scripts.empty()) {
         s = Script{seconds(3600), {}};
       } else {
         s = scripts.front();
@@ -99,6 +101,8 @@ class ScriptedEncoder final : public EncoderRunner {
   }
   bool cutFails = false;          // a copy fails; the file can still be removed
   std::atomic<bool> held{false};  // another program holds the file: nothing can be done to it
+  // When set, every run with a microphone fails after 1 s with this text.
+  std::string refusal;
 
   struct Cut {
     std::string file;
@@ -281,6 +285,89 @@ TEST_F(Loop, StallWaitsDoubleToTenMinutesAndAnotherEndingResetsThem) {
   bool sawReason = false;
   for (const auto& x : got()) sawReason |= x.reason == "(o vídeo parou de crescer, tentando de novo)";
   EXPECT_TRUE(sawReason);
+}
+
+// A UAC prompt, Ctrl+Alt+Del or a lock screen without notice: the screen
+// grabber fails and the encoder ends (or its frames stand still). The desktop
+// is looked at every second instead of backing off, and the next run starts
+// at the first look that finds it the person's again; a quick failure then
+// counts against neither the back-off nor the microphone.
+TEST_F(Loop, TheSecureDesktopIsLookedAtEverySecondAndRecordingComesBackAtOnce) {
+  struct Case {
+    RunOutcome end;
+    Duration lasts;
+  } cases[] = {{failed("exit status 1: [gdigrab @ 01] Failed to capture image (error 5)"), seconds(3)},
+               {failed("exit status 1: [gdigrab @ 01] Failed to capture image (error 5)"), seconds(300)},
+               {stalled(), seconds(300)}};
+  for (const Case& c : cases) {
+    encoder.scripts = {{c.lasts, c.end, [this](Recorder&) { platform.usersDesktop = false; }},
+                       {seconds(3), failed("exit status 1: erro")}};
+    start(on(), /*mic=*/true);
+    EXPECT_EQ(waits(2), (std::vector<Duration>{c.lasts, seconds(1)}));
+    ASSERT_TRUE(clock.awaitNextWait());
+    platform.usersDesktop = true;  // closes during the second wait
+    EXPECT_EQ(waits(2), (std::vector<Duration>{seconds(1), seconds(3)}));  // the look that finds it, the next run
+    EXPECT_TRUE(eventually([&] { return runCount() == 2; }));
+    // The failure after it backs off from the start, with the microphone.
+    EXPECT_EQ(waits(2), secs({2, 3}));
+    {
+      std::lock_guard<std::mutex> lock(encoder.mu);
+      EXPECT_EQ(encoder.runs[1].device, "Microfone (USB)");
+    }
+    EXPECT_TRUE(log.contains("a tela segura do Windows está na frente (UAC, Ctrl+Alt+Del ou bloqueio), esperando ela sair"));
+    EXPECT_TRUE(log.contains("a tela segura saiu, gravando de novo"));
+    bool told = false;
+    for (const auto& x : got()) told |= x.reason == "(tela segura do Windows na frente)";
+    EXPECT_TRUE(told);
+    recorder->signals().setQuit();
+    loop.join();
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    encoder.runs.clear();
+  }
+}
+
+// Windows' privacy settings keep the microphone from desktop programs: the
+// listing names it, its capture cannot start. The run goes on at once without
+// it and without a retry every ten minutes; the person is told once; a new
+// choice, or the session's return, tries it again.
+TEST_F(Loop, AMicrophoneThatWindowsRefusesIsToldOnceAndNotRetriedEveryTenMinutes) {
+  encoder.refusal =
+      "exit status 1: [dshow @ 01] Could not run graph (sometimes caused by a device already in use by other "
+      "application)\naudio=Microfone (USB): I/O error";
+  start(on(), /*mic=*/true);
+  EXPECT_EQ(waits(1), secs({1}));
+  auto devices = [&] {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    std::vector<std::string> out;
+    for (const auto& r : encoder.runs) out.push_back(r.device + (r.micRetry > Duration::zero() ? " (retry)" : ""));
+    return out;
+  };
+  // The second run at once, for as long as it lasts: no retry timer.
+  ASSERT_TRUE(eventually([&] { return runCount() >= 2 && recorder->IsRecording(); }));
+  EXPECT_EQ(devices(), (std::vector<std::string>{"Microfone (USB)", ""}));
+  const auto told = platform.notifications();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, "O Windows não deixa usar o microfone");
+  EXPECT_NE(told[0].second.find("Configurações > Privacidade e segurança > Microfone"), std::string::npos);
+  EXPECT_TRUE(log.contains("o Windows não deixa usar o microfone (privacidade), gravando sem som"));
+
+  // Another microphone chosen: tried, refused again, and the person is not
+  // told twice.
+  Settings next = recorder->settingsCopy();
+  next.MicrophoneDevice = "Headset";
+  ASSERT_FALSE(recorder->ApplySettings(next));
+  ASSERT_TRUE(eventually([&] { return runCount() >= 3; }));
+  waits(1);
+  ASSERT_TRUE(eventually([&] { return runCount() >= 4 && recorder->IsRecording(); }));
+  // A lock and an unlock: tried again.
+  recorder->SessionChanged(SessionChange::Locked);
+  ASSERT_TRUE(actedOn());
+  recorder->SessionChanged(SessionChange::Unlocked);
+  ASSERT_TRUE(eventually([&] { return runCount() >= 5; }));
+  waits(1);
+  ASSERT_TRUE(eventually([&] { return runCount() >= 6 && recorder->IsRecording(); }));
+  EXPECT_EQ(devices(), (std::vector<std::string>{"Microfone (USB)", "", "Microfone (USB)", "", "Microfone (USB)", ""}));
+  EXPECT_EQ(platform.notifications().size(), 1u);
 }
 
 TEST_F(Loop, MicrophoneFallsBackAfterTwoQuickFailuresAndIsLookedForAgain) {

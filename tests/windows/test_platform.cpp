@@ -9,6 +9,7 @@
 
 #include "base/cmdline.h"
 #include "fakes.h"
+#include "app/platform_display_windows.h"
 #include "app/platform_explorer_windows.h"
 #include "app/platform_windows.h"
 #include "journals/probes_windows.h"
@@ -63,6 +64,24 @@ TEST(WindowsPlatform, ProbesAnswer) {
   EXPECT_GE(p.monitorCount(), 1);
   EXPECT_TRUE(lastInputTick().has_value());
   EXPECT_LT(idleSinceLastInput(), std::chrono::hours(24 * 50));
+}
+
+// The person's own desktop takes the input here; a desktop of the program's
+// own made the thread's, and not the input one, is told apart from it, as
+// the secure desktop is on Windows.
+TEST(WindowsPlatform, TheInputDesktopIsOursOnlyOnTheDesktopThatTakesTheInput) {
+  EXPECT_TRUE(inputDesktopIsOurs());
+  bool made = false, onOther = true;
+  std::thread other([&] {
+    HDESK desktop = CreateDesktopW(L"GravadorTavuOutra", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop == nullptr) return;
+    made = SetThreadDesktop(desktop) != FALSE;
+    if (made) onOther = inputDesktopIsOurs();
+    CloseDesktop(desktop);
+  });
+  other.join();
+  if (!made) GTEST_SKIP() << "no second desktop";
+  EXPECT_FALSE(onOther);
 }
 
 TEST(WindowsPlatform, ExplorerByItsFullPathWithTheFolderAsOneQuotedArgument) {
