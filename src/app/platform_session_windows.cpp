@@ -2,6 +2,8 @@
 
 #include <wtsapi32.h>
 
+#include <cstring>
+
 #include "base/log.h"
 #include "base/win/win.h"
 
@@ -12,7 +14,8 @@ namespace {
 constexpr UINT kRetryMs = 15000;
 }  // namespace
 
-std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code) {
+std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code, LPARAM param) {
+  if (msg == WM_DISPLAYCHANGE || msg == WM_DPICHANGED) return SessionChange::ScreensChanged;
   if (msg == WM_WTSSESSION_CHANGE) {
     switch (code) {
       case WTS_SESSION_LOCK:
@@ -37,6 +40,17 @@ std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code) {
       case PBT_APMRESUMESUSPEND:
       case PBT_APMRESUMECRITICAL:
         return SessionChange::Resumed;
+      case PBT_POWERSETTINGCHANGE: {
+        // The console's display: 0 off, 1 on, 2 dimmed (still on).
+        const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(param);
+        if (setting == nullptr || setting->PowerSetting != GUID_CONSOLE_DISPLAY_STATE ||
+            setting->DataLength < sizeof(DWORD)) {
+          return std::nullopt;
+        }
+        DWORD state = 0;
+        memcpy(&state, setting->Data, sizeof state);
+        return state == 0 ? SessionChange::DisplayOff : SessionChange::DisplayOn;
+      }
       default:
         return std::nullopt;
     }
@@ -46,6 +60,13 @@ std::optional<SessionChange> sessionChangeOf(UINT msg, WPARAM code) {
 
 void SessionNotices::registerFor(HWND window) {
   window_ = window;
+  if (window_ != nullptr && display_ == nullptr) {
+    // The display's state comes at once, then with each change; a machine
+    // in modern standby turns it off first, whether or not the sleep's own
+    // notice comes.
+    display_ = RegisterPowerSettingNotification(window_, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (display_ == nullptr) logf("sem avisos de tela desligada: {}", win::lastError("RegisterPowerSettingNotification").message());
+  }
   if (registered_ || window_ == nullptr) return;
   if (WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION)) {
     registered_ = true;
@@ -66,6 +87,8 @@ void SessionNotices::unregister() {
   // A registration is undone before its window goes.
   if (registered_) WTSUnRegisterSessionNotification(window_);
   registered_ = false;
+  if (display_ != nullptr) UnregisterPowerSettingNotification(display_);
+  display_ = nullptr;
 }
 
 }  // namespace gt

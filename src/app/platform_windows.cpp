@@ -24,7 +24,7 @@ constexpr wchar_t kWindowClass[] = L"GravadorTavuJanela";
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<WindowsPlatform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr && self->handleTrayMessage(msg, wparam, lparam)) return 0;
-  if (self != nullptr && self->handleSessionMessage(msg, wparam)) return msg == WM_POWERBROADCAST ? TRUE : 0;
+  if (self != nullptr && self->handleSessionMessage(msg, wparam, lparam)) return msg == WM_POWERBROADCAST ? TRUE : 0;
   switch (msg) {
     case WM_CLOSE:
       // A close request (taskkill without /F): the termination signal.
@@ -32,11 +32,6 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
-    case WM_DISPLAYCHANGE:
-      // Monitors added, removed or set to another size: the clicks' places
-      // are measured on the new recorded area from now on.
-      screenChanged();
-      return 0;
     case WM_ENDSESSION:
       if (wparam && self != nullptr) self->endSession();
       return 0;
@@ -144,9 +139,12 @@ void WindowsPlatform::showNotification(const std::string& title, const std::stri
 
 void WindowsPlatform::onSessionChange(std::function<void(SessionChange)> handler) { onSession_ = std::move(handler); }
 
-bool WindowsPlatform::handleSessionMessage(UINT msg, WPARAM wparam) {
-  const std::optional<SessionChange> change = sessionChangeOf(msg, wparam);
+bool WindowsPlatform::handleSessionMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  const std::optional<SessionChange> change = sessionChangeOf(msg, wparam, lparam);
   if (!change) return false;
+  // Monitors added, removed or set to another size or scale: the clicks'
+  // places are measured on the new recorded area from now on.
+  if (*change == SessionChange::ScreensChanged || *change == SessionChange::DisplayOn) screenChanged();
   if (onSession_) onSession_(*change);
   return true;
 }

@@ -64,7 +64,7 @@ class WindowsPlatform final : public Platform {
   void endSession();
   bool handleTrayMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return tray_.handleMessage(msg, wparam, lparam); }
   // A session or power notice; false when it is none the program acts on.
-  bool handleSessionMessage(UINT msg, WPARAM wparam);
+  bool handleSessionMessage(UINT msg, WPARAM wparam, LPARAM lparam);
   // On the loop's task: the session notices' retry timer fired.
   void retrySessionNotices() { sessionNotices_.retry(); }
 

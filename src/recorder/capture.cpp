@@ -34,7 +34,11 @@ std::string sizeText(const CaptureRect& r) { return fmt::format("{}x{}", r.width
 }  // namespace
 
 std::vector<std::string> gdigrabInput(int64_t framesPerSecond) {
-  return {"-f", "gdigrab", "-framerate", std::to_string(framesPerSecond), "-draw_mouse", "1", "-i", "desktop"};
+  // The grabber's stream is known from its header: without probing, the
+  // first frame is not held back for a second or more (at 2 frames per
+  // second), which a new run after a change of the screens would wait for.
+  return {"-f", "gdigrab", "-framerate", std::to_string(framesPerSecond), "-draw_mouse", "1",
+          "-probesize", "32", "-analyzeduration", "0", "-i", "desktop"};
 }
 
 std::vector<std::string> duplicationInput(int64_t framesPerSecond, const ScreenLayout& layout) {

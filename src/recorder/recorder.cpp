@@ -15,6 +15,9 @@ namespace gt {
 namespace {
 constexpr auto kShutdownWait = std::chrono::seconds(12);
 constexpr auto kReminderIdleLimit = std::chrono::seconds(60);
+// A dock or a new monitor sends several notices within a moment: the new run
+// waits until none has come for this long.
+constexpr auto kScreensSettle = std::chrono::milliseconds(250);
 }  // namespace
 
 Recorder::Recorder(Desktop& desktop, Clock& clock, std::string ffmpeg, Settings settings, std::string settingsPath,
@@ -138,6 +141,7 @@ bool Recorder::SessionChanged(SessionChange change) {
     const bool wasAway = away_.any();
     if (!away_.apply(change)) return false;
     ++sessionChanges_;
+    if (change == SessionChange::ScreensChanged) screensChangedAt_ = clock_.monotonic();
     if (wasAway && !away_.any()) backAt_ = clock_.monotonic();
     recordsAgain = !away_.any() && control_.On && !control_.pausedAt(now) && !diskFull_;
   }
@@ -330,6 +334,11 @@ snapshot Recorder::takeSnapshot() {
   s.remindDue = !control_.On && control_.RemindedOn != today(now);
   s.locked = away_.locked || away_.disconnected;
   s.asleep = away_.asleep;
+  s.displayOff = away_.displayOff;
+  if (screensChangedAt_) {
+    const Duration since = clock_.monotonic() - *screensChangedAt_;
+    if (since < kScreensSettle) s.screensSettle = kScreensSettle - since;
+  }
   s.privateWindow = privacy_.visible();
   s.erasing = erasing_;
   s.rulesUnreadable = rulesReading_.unreadable;
@@ -345,7 +354,7 @@ void Recorder::markReminded() {
 
 void Recorder::remindIfDue(const snapshot& s) {
   if (!s.remindDue) return;
-  if (s.locked || s.asleep || idleTime() > kReminderIdleLimit) return;
+  if (s.locked || s.asleep || s.displayOff || idleTime() > kReminderIdleLimit) return;
   bool expected = false;
   if (!reminding_.compare_exchange_strong(expected, true)) return;
   markReminded();

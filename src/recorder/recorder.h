@@ -44,6 +44,8 @@ struct snapshot {
   bool remindDue = false;
   bool locked = false;  // the screen is locked or the session disconnected
   bool asleep = false;
+  bool displayOff = false;  // the screens are off
+  Duration screensSettle{};  // left until the screens have been still a moment after a change
   bool privateWindow = false;  // a private window is on the screen
   bool erasing = false;  // held while the person's erase runs
   // Why config.json's private-window rules cannot be read; empty when they
@@ -86,9 +88,11 @@ class Recorder final : public RunHost {
   // the person once, when the loop starts.
   void setRulesReading(RulesReading rules);
   void SetDiskFull(bool full);
-  // A lock, disconnect or suspension stops recording cleanly; the return of
-  // the session brings it back when the person's choice says so. False when
-  // the change changed nothing.
+  // A lock, disconnect, suspension or the screens turned off stop recording
+  // cleanly; the return of the session brings it back when the person's
+  // choice says so. A change of the screens ends the run cleanly and starts
+  // a new one on the new screens once they have been still for a moment.
+  // False when the change changed nothing.
   bool SessionChanged(SessionChange change);
   // Holds recording while the person's erase runs, and lets it go: the
   // encoder, if it runs, stops cleanly first (waitActedOn tells when), and
@@ -233,6 +237,7 @@ class Recorder final : public RunHost {
   sessionAway away_;
   bool erasing_ = false;
   std::optional<Duration> backAt_;
+  std::optional<Duration> screensChangedAt_;  // monotonic
   uint64_t sessionChanges_ = 0;
   // The changes the loop's last snapshot had seen; the loop's task only.
   uint64_t snapshotChanges_ = 0;

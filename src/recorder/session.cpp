@@ -24,6 +24,12 @@ const char* words(SessionChange change) {
       return "computador em suspensão";
     case SessionChange::Resumed:
       return "computador voltou da suspensão";
+    case SessionChange::DisplayOff:
+      return "tela desligada";
+    case SessionChange::DisplayOn:
+      return "tela ligada";
+    case SessionChange::ScreensChanged:
+      return "as telas mudaram (monitor, resolução ou escala)";
   }
   return "";
 }
@@ -44,18 +50,26 @@ bool sessionAway::apply(SessionChange change) {
       return set(asleep, true);
     case SessionChange::Resumed:
       return set(asleep, false);
+    case SessionChange::DisplayOff:
+      return set(displayOff, true);
+    case SessionChange::DisplayOn:
+      return set(displayOff, false);
+    case SessionChange::ScreensChanged:
+      return true;
   }
   return false;
 }
 
 bool goesAway(SessionChange change) {
   return change == SessionChange::Locked || change == SessionChange::Disconnected ||
-         change == SessionChange::Suspending;
+         change == SessionChange::Suspending || change == SessionChange::DisplayOff;
 }
 
 std::string sessionLogLine(SessionChange change, bool stopsRecording, bool recordsAgain) {
   std::string line = words(change);
-  if (goesAway(change)) {
+  if (change == SessionChange::ScreensChanged) {
+    if (stopsRecording) line += ", gravando num arquivo novo";
+  } else if (goesAway(change)) {
     if (stopsRecording) line += ", parando";
   } else if (recordsAgain) {
     line += ", gravando de novo";

@@ -16,17 +16,22 @@ enum class SessionChange {
   Connected,     // ... and was connected again
   Suspending,    // the machine is about to sleep
   Resumed,       // ... and woke up
+  DisplayOff,    // the screens were turned off (the first step of a modern standby)
+  DisplayOn,     // ... and on again
+  ScreensChanged,  // a monitor came or went, or a resolution, scale or dock changed
 };
 
-// The three independent reasons why the session is away.
+// The four independent reasons why the session is away.
 struct sessionAway {
   bool locked = false;
   bool disconnected = false;
   bool asleep = false;
+  bool displayOff = false;
 
-  bool any() const { return locked || disconnected || asleep; }
+  bool any() const { return locked || disconnected || asleep || displayOff; }
   // Applies a change; false when it changes nothing (the system may announce
-  // the same thing twice, as it does with its two resume events).
+  // the same thing twice, as it does with its two resume events). A change
+  // of the screens changes no reason, and is always a change.
   bool apply(SessionChange change);
 };
 
@@ -35,7 +40,8 @@ bool goesAway(SessionChange change);
 
 // The log line for a change: its words ("tela bloqueada"), then ", parando"
 // when it stops a running encoder, or ", gravando de novo" when it brings
-// recording back.
+// recording back; a change of the screens while recording goes on in a new
+// file.
 std::string sessionLogLine(SessionChange change, bool stopsRecording, bool recordsAgain);
 
 }  // namespace gt

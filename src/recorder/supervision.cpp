@@ -98,11 +98,11 @@ void Recorder::Run(EncoderRunner& encoder) {
       if (!wait(std::min(left, kPassWait))) return;
       continue;
     }
-    if (s.locked || s.asleep) {
+    if (s.locked || s.asleep || s.displayOff) {
       // Not a failure: the session is away. The next run after its return
       // starts at once and afresh.
-      report(s.asleep ? StateAsleep : StateLocked, Time{}, Time{}, false,
-             s.asleep ? "(computador em suspensão)" : "(tela bloqueada)");
+      report(s.asleep || !s.locked ? StateAsleep : StateLocked, Time{}, Time{}, false,
+             s.asleep ? "(computador em suspensão)" : s.locked ? "(tela bloqueada)" : "(tela desligada)");
       backoff = kFirstBackoff;
       stalls = 0;
       refusedMic.reset();
@@ -169,6 +169,14 @@ void Recorder::Run(EncoderRunner& encoder) {
     if (idleStopped) {
       logLine("uso voltou");  // the person came back through a lock or a sleep
       idleStopped = false;
+    }
+
+    if (s.screensSettle > Duration::zero()) {
+      // The screens changed a moment ago: the new run, on the new screens,
+      // waits until they have been still for a moment (another change cuts
+      // the wait short and starts it again).
+      if (!wait(s.screensSettle)) return;
+      continue;
     }
 
     // An encoder run.

@@ -3,6 +3,14 @@
 // sleep, and when each of them ends. Wine has neither a lock screen nor sleep.
 //
 //   gt-session.exe lock | unlock | disconnect | connect | suspend | resume
+//   gt-session.exe display WIDTH HEIGHT
+//
+// "display" sets the screen to a mode that EnumDisplaySettingsW lists, with
+// ChangeDisplaySettingsW, as a person does in the display settings (inside
+// Wine's virtual desktop it changes the desktop's size, and the system tells
+// every top-level window); exit status 4 when no such mode is listed or the
+// change fails. It prints the result and the time of the change (seconds
+// since 1970).
 //
 // The message is sent, not posted, and the tool waits for the window to have
 // handled it (at most 60 s), as the system waits before it suspends; "resume"
@@ -28,7 +36,28 @@ bool send(HWND window, UINT msg, WPARAM code, LPARAM param) {
 
 }  // namespace
 
+// Sets the screen to the listed mode of that size; 0, or 4.
+int setDisplay(DWORD width, DWORD height) {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  for (DWORD i = 0; EnumDisplaySettingsW(nullptr, i, &mode); ++i) {
+    if (mode.dmPelsWidth != width || mode.dmPelsHeight != height) continue;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    FILETIME at{};
+    GetSystemTimePreciseAsFileTime(&at);
+    const LONG result = ChangeDisplaySettingsW(&mode, 0);
+    // The result, and when the change was asked, in seconds since 1970.
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(at.dwHighDateTime) << 32) | at.dwLowDateTime;
+    std::printf("%ld %.3f\n", static_cast<long>(result), static_cast<double>(ticks - 116444736000000000ULL) / 1e7);
+    return result == DISP_CHANGE_SUCCESSFUL ? 0 : 4;
+  }
+  return 4;
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 4 && std::wstring(argv[1]) == L"display") {
+    return setDisplay(static_cast<DWORD>(_wtoi(argv[2])), static_cast<DWORD>(_wtoi(argv[3])));
+  }
   if (argc != 2) return 2;
   const std::wstring word = argv[1];
   DWORD session = 0;

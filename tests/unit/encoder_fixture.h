@@ -60,11 +60,21 @@ class StepClock final : public Clock {
   // Waits (real time, at most 10 s) until a wait begins after the previous
   // one seen, moves time to its end and returns its length; nullopt when
   // stop() holds first.
-  std::optional<Duration> step(const std::function<bool()>& stop = [] { return false; }) {
+  // With during, that runs first with the wait's length, once the wait has
+  // begun: what a child does while the task waits (its output) comes before
+  // the wait's end.
+  std::optional<Duration> step(const std::function<bool()>& stop = [] { return false; },
+                               const std::function<void(Duration)>& during = nullptr) {
     std::unique_lock<std::mutex> own(mu_);
     began_.wait_for(own, std::chrono::seconds(10), [&] { return begun_ > seen_ || stop(); });
     if (begun_ <= seen_) return std::nullopt;
     seen_ = begun_;
+    if (during) {
+      const Duration length = last_;
+      own.unlock();
+      during(length);
+      own.lock();
+    }
     moveTo(lastEnd_);
     return last_;
   }
@@ -154,6 +164,17 @@ class EncoderTest : public ::testing::Test {
       if (!clock.step([this] { return finished.load(); })) break;
       ++n;
       if (eachStep) eachStep();
+    }
+    if (run.joinable()) run.join();
+    return n;
+  }
+  // The same, with duringEachWait run as each wait has begun, before time
+  // moves to its end.
+  int stepToEndWith(const std::function<void(Duration)>& duringEachWait) {
+    int n = 0;
+    while (!finished) {
+      if (!clock.step([this] { return finished.load(); }, duringEachWait)) break;
+      ++n;
     }
     if (run.joinable()) run.join();
     return n;

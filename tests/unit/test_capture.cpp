@@ -45,7 +45,8 @@ std::string probeOutput(int64_t width, int64_t height) {
 }
 
 TEST(CaptureLines, GdigrabTakesTheWholeVirtualScreenWithThePointer) {
-  EXPECT_EQ(gdigrabInput(2), (Args{"-f", "gdigrab", "-framerate", "2", "-draw_mouse", "1", "-i", "desktop"}));
+  EXPECT_EQ(gdigrabInput(2), (Args{"-f", "gdigrab", "-framerate", "2", "-draw_mouse", "1", "-probesize", "32",
+                                   "-analyzeduration", "0", "-i", "desktop"}));
 }
 
 TEST(CaptureLines, DuplicationOfOneMonitorIsOneGrabDownloadedAsBgra) {

@@ -48,7 +48,7 @@ class ScriptedEncoder final : public EncoderRunner {
     Script s;
     {
       std::lock_guard<std::mutex> lock(mu);
-      runs.push_back({device, micRetry, r.StopReason(), job.args, job.folder});
+      runs.push_back({device, micRetry, r.StopReason(), job.args, job.folder, r.clock().monotonic()});
       if (!refusal.empty() && !device.empty()) {
         s = Script{seconds(1), RunOutcome{false, Error(refusal)}};
       } else if (scripts.empty()) {
@@ -115,6 +115,7 @@ class ScriptedEncoder final : public EncoderRunner {
     std::string stopReason;
     std::vector<std::string> args;
     std::string folder;
+    Duration startedAt;  // monotonic
   };
   std::mutex mu;
   std::deque<Script> scripts;
@@ -672,6 +673,56 @@ TEST_F(Loop, SleepStopsTheRunAndEitherResumeNoticeBringsItBackOnce) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"computador em suspensão, parando",
                                                    "computador voltou da suspensão, gravando de novo"}));
   EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
+// The screens turned off (a modern standby begins so, whether or not its
+// sleep notice comes) stop the run as a sleep does; on again, recording comes
+// back at once, and a lock keeps its own word meanwhile.
+TEST_F(Loop, TheScreensTurnedOffStopTheRunAndOnAgainRecordAtOnce) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::DisplayOff));
+  EXPECT_FALSE(recorder->SessionChanged(SessionChange::DisplayOff));
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateAsleep));
+  EXPECT_EQ(got().back().reason, "(tela desligada)");
+  EXPECT_FALSE(recorder->IsRecording());
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Locked));
+  ASSERT_TRUE(actedOn());
+  EXPECT_TRUE(reported(StateLocked));
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::Unlocked));
+  ASSERT_TRUE(actedOn());
+  EXPECT_EQ(got().back().reason, "(tela desligada)");
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::DisplayOn));
+  ASSERT_TRUE(eventually([&] { return recordingRun(2); }));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"tela desligada, parando", "tela bloqueada", "tela desbloqueada",
+                                                   "tela ligada, gravando de novo"}));
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+}
+
+// A monitor added or removed, a resolution, scale or dock changed: the run
+// ends cleanly and the next one, on the new screens, starts once they have
+// been still for a quarter of a second; the notices of one change make one
+// new run.
+TEST_F(Loop, AChangeOfTheScreensEndsTheRunAndTheNextStartsOnceTheyAreStill) {
+  start(on());
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::ScreensChanged));
+  ASSERT_TRUE(eventually([&] { return !recorder->IsRecording(); }));
+  ASSERT_TRUE(clock.awaitNextWait());  // the first wait for the screens to settle
+  ASSERT_EQ(runCount(), 1u);
+  clock.advance(std::chrono::milliseconds(200));
+  const Duration second = clock.monotonic();
+  EXPECT_TRUE(recorder->SessionChanged(SessionChange::ScreensChanged));  // the dock's second notice
+  for (int i = 0; i < 5 && runCount() < 2; ++i) clock.runUntilNextWait();
+  ASSERT_EQ(runCount(), 2u);
+  {
+    std::lock_guard<std::mutex> lock(encoder.mu);
+    EXPECT_EQ(encoder.runs[1].startedAt - second, std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(encoder.mostActive.load(), 1);
+  EXPECT_TRUE(log.contains("as telas mudaram (monitor, resolução ou escala), gravando num arquivo novo"));
+  EXPECT_TRUE(log.contains("as telas mudaram (monitor, resolução ou escala)"));
 }
 
 TEST_F(Loop, ResumeOntoTheLockScreenWaitsForTheUnlock) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -26,7 +27,25 @@ TEST(WindowsSessionNotices, EachNoticeReachesTheHandlerAsItsChange) {
     UINT msg;
     WPARAM code;
     std::optional<SessionChange> change;  // none: the window leaves it to the system
+    LPARAM param = 0;
   };
+  // The display's state as the power notices hand it over, and a setting
+  // of another kind.
+  struct setting {
+    POWERBROADCAST_SETTING head;
+    BYTE rest[sizeof(DWORD)];
+  };
+  auto display = [](GUID guid, DWORD state) {
+    setting out{};
+    out.head.PowerSetting = guid;
+    out.head.DataLength = sizeof(DWORD);
+    memcpy(out.head.Data, &state, sizeof state);
+    return out;
+  };
+  setting off = display(GUID_CONSOLE_DISPLAY_STATE, 0), on = display(GUID_CONSOLE_DISPLAY_STATE, 1),
+          dimmed = display(GUID_CONSOLE_DISPLAY_STATE, 2), other = display(GUID_ACDC_POWER_SOURCE, 0);
+  RECT suggested{0, 0, 800, 600};
+  auto ptr = [](auto& x) { return reinterpret_cast<LPARAM>(&x); };
   const std::vector<row> rows = {
       {WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, SessionChange::Locked},
       {WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, SessionChange::Unlocked},
@@ -40,6 +59,12 @@ TEST(WindowsSessionNotices, EachNoticeReachesTheHandlerAsItsChange) {
       {WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, SessionChange::Resumed},
       {WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, SessionChange::Resumed},
       {WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, std::nullopt},
+      {WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, SessionChange::DisplayOff, ptr(off)},
+      {WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, SessionChange::DisplayOn, ptr(dimmed)},
+      {WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, SessionChange::DisplayOn, ptr(on)},
+      {WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, std::nullopt, ptr(other)},
+      {WM_DISPLAYCHANGE, 32, SessionChange::ScreensChanged, MAKELPARAM(800, 600)},
+      {WM_DPICHANGED, MAKEWPARAM(144, 144), SessionChange::ScreensChanged, ptr(suggested)},
   };
   WindowsPlatform platform;
   std::mutex mu;
@@ -64,7 +89,7 @@ TEST(WindowsSessionNotices, EachNoticeReachesTheHandlerAsItsChange) {
             before = got.size();
           }
           // The system sends these, and waits for the answer.
-          const LRESULT answer = SendMessageW(window, r.msg, r.code, 0);
+          const LRESULT answer = SendMessageW(window, r.msg, r.code, r.param);
           std::lock_guard<std::mutex> lock(mu);
           const std::string name = std::to_string(r.msg) + "/" + std::to_string(r.code);
           if (r.change) {
@@ -81,7 +106,7 @@ TEST(WindowsSessionNotices, EachNoticeReachesTheHandlerAsItsChange) {
   done = true;
   watchdog.join();
   EXPECT_EQ(failures, std::vector<std::string>{});
-  EXPECT_EQ(got.size(), 9u);
+  EXPECT_EQ(got.size(), 14u);
 }
 
 }  // namespace
