@@ -183,6 +183,9 @@ class Recorder final : public RunHost {
     int64_t framesPerSecond = 1;
     std::set<std::string> before;
   };
+  // How long until a run may begin without its first file taking the name
+  // of a recording of this user already in the folder (zero: at once).
+  Duration untilAFreeName(const EncoderJob& job);
   encoderRun beginRun(const EncoderJob& job);
   // After the run: cuts what it wrote when a private period reaches into it.
   void settleRun(EncoderRunner& encoder, const encoderRun& run);

@@ -9,6 +9,7 @@
 #include "recorder/encoder_runner.h"
 #include "recorder/microphone_refusal.h"
 #include "base/log.h"
+#include "base/recording_name.h"
 #include "recorder/recorder.h"
 
 namespace gt {
@@ -188,6 +189,13 @@ void Recorder::Run(EncoderRunner& encoder) {
     if (privacy_.visible()) continue;
     const Duration micRetry = (tryMic && device.empty()) ? kMicrophoneRetry : Duration::zero();
     const EncoderJob job = encoderJob(device, micRetry, &encoder);
+    if (const Duration d = untilAFreeName(job); d > Duration::zero()) {
+      // The run before named a file in this very second: the encoder names
+      // its first file by the second and would write over that one.
+      const Wake w = signals_.waitWake(d);
+      if (w == Wake::Quit) return;
+      if (w == Wake::Nudge) continue;
+    }
     const encoderRun run = beginRun(job);
     const Time start = run.start.wall;
     report(StateRecording, start, Time{}, !device.empty(), "");
@@ -264,6 +272,20 @@ std::optional<Wake> Recorder::waitForUsersDesktop() {
       return Wake::Elapsed;
     }
   }
+}
+
+Duration Recorder::untilAFreeName(const EncoderJob& job) {
+  const Time now = clock_.now();
+  Duration longest = Duration::zero();
+  for (const FileEntry& f : listRecordings(job.folder)) {
+    const std::optional<RecordingName> name = parseRecordingName(f.name);
+    if (!name || name->user != job.user) continue;
+    // Until the second after the one it is named by; a name further ahead
+    // is a clock set back, which no short wait mends.
+    const Duration left = std::chrono::nanoseconds(diffNanos(name->start(), now)) + seconds(1);
+    if (left > Duration::zero() && left <= seconds(1)) longest = std::max(longest, left);
+  }
+  return longest;
 }
 
 Recorder::encoderRun Recorder::beginRun(const EncoderJob& job) {

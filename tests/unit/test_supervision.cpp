@@ -1272,6 +1272,24 @@ TEST_F(Loop, PauseAndLockKeepTheirPrecedenceOverAPrivateWindow) {
   EXPECT_EQ(runCount(), 0u);
 }
 
+// A run that begins in the second the newest recording was named in (a
+// quick restart, as on a change of screens) waits for the next second: the
+// encoder names its first file by the second and would write over that one.
+// Another user's file of that second, and one named hours ahead (a clock set
+// back), hold nothing up.
+TEST_F(Loop, ARunWaitsForASecondNoRecordingIsNamedBy) {
+  const std::string file = dir.file("ana 2026-03-03 14-00-00.mkv");
+  test::writeAll(file, "video");
+  test::writeAll(dir.file("ana maria 2026-03-03 14-00-01.mkv"), "video");
+  test::writeAll(dir.file("ana 2026-03-03 17-00-00.mkv"), "video");
+  clock.advance(std::chrono::milliseconds(400));
+  start(on());
+  EXPECT_FALSE(eventually([&] { return runCount() > 0; }, 300));
+  clock.advance(std::chrono::milliseconds(600));
+  ASSERT_TRUE(eventually([&] { return recordingRun(1); }));
+  EXPECT_GE(diffNanos(clock.now(), at(2026, 3, 3, 14, 0, 1)), 0);
+}
+
 // The value after a flag in an encoder command line.
 std::string argAfter(const std::vector<std::string>& args, const std::string& flag) {
   const auto it = std::find(args.begin(), args.end(), flag);
