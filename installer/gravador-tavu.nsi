@@ -242,6 +242,11 @@ Section "${APP}" SecProgram
     Delete "$PreviousDir\${ENCODER_TXT}"
     RMDir /r "$PreviousDir\${LICENSE_DIR}"
     Delete "$PreviousDir\${ICON_FILE}"
+    Delete "$PreviousDir\${READER_EXE}"
+    Delete "$PreviousDir\modelos\por.traineddata"
+    Delete "$PreviousDir\modelos\eng.traineddata"
+    RMDir "$PreviousDir\modelos"
+    RMDir /r "$PreviousDir\${READER_LICENSE_DIR}"
     Delete "$PreviousDir\${UNINSTALLER}"
     RMDir "$PreviousDir"
   ${EndIf}
