@@ -156,6 +156,7 @@ SettingsFile readSettingsFile(const std::string& path) {
     }
   } else if (Error bad = decodeSettings(bytes, f.settings, &f.rules)) {
     f.error = bad;
+    f.invalid = true;
     // Nothing else of the broken file is used; its rules are, when they
     // could be read.
     Settings d = defaultSettings();
@@ -174,7 +175,9 @@ SettingsFile readSettingsFile(const std::string& path) {
 
 Settings loadSettings(const std::string& path, RulesReading* rules) {
   SettingsFile f = readSettingsFile(path);
-  if (f.error && !f.readFailed) logf("config.json inválido, usando o padrão sem regravar: {}", f.error.message());
+  // A file that decodes but whose rules are no list keeps its other values:
+  // only the rules' line below says what is wrong with it.
+  if (f.invalid) logf("config.json inválido, usando o padrão sem regravar: {}", f.error.message());
   if (!f.rules.unreadable.empty()) {
     logf("regras de privacidade ilegíveis em config.json, parado até o arquivo ser corrigido: {}", f.rules.unreadable);
   }

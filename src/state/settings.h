@@ -55,6 +55,7 @@ struct SettingsFile {
   Error error;
   bool missing = false;
   bool readFailed = false;  // it exists and could not be read
+  bool invalid = false;     // it was read and does not decode: only its rules are used
   RulesReading rules;
 };
 SettingsFile readSettingsFile(const std::string& path);

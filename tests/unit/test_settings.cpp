@@ -258,6 +258,22 @@ TEST(Settings, BrokenFilesGiveAllDefaultsAndAreNeverRewritten) {
   }
 }
 
+// Rules that are no list stop the recording, and the log says so once: the
+// file's other values are kept, so it is not called invalid, nor its values
+// said to be the defaults.
+TEST(Settings, RulesThatAreNoListAreLoggedAsSuchAlone) {
+  TempDir dir;
+  LogCapture log;
+  const std::string path = dir.file("config.json");
+  writeAll(path, "{\"programas_privados\": 2, \"quadros_por_segundo\": 5}");
+  RulesReading rules;
+  EXPECT_EQ(loadSettings(path, &rules).FramesPerSecond, 5);
+  EXPECT_FALSE(rules.unreadable.empty());
+  EXPECT_FALSE(loggedInvalid(log));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("regras de privacidade ilegíveis em config.json", 0), 0u) << log.lines()[0];
+}
+
 TEST(Settings, DeeplyNestedUnknownMemberIsIgnored) {
   TempDir dir;
   const std::string path = dir.file("config.json");
