@@ -44,7 +44,7 @@ bool isRecordingOf(const std::string& name, const std::string& user);
 // no frame taken after `moment` stays in it. The encoder names a file after
 // it has taken the file's first frame, and the name drops the fraction of the
 // second: the first frame was taken at most 1 s after the named second. The
-// frame-rate filter may also stamp a frame up to half a frame interval before
+// frame-rate conversion may also stamp a frame up to half a frame interval before
 // it was taken; one whole interval is given for that. The result is zero or
 // less when nothing of the file may stay.
 Duration keepUntil(const Time& named, const Time& moment, int64_t framesPerSecond);
@@ -67,7 +67,7 @@ Duration firstFrameBy(const Time& runStart, const Time& firstNamed);
 // as the encoder stamps its frames: its first frame came `firstFrame` after
 // the start at the latest; each later file began a segment after the one
 // before, at a keyframe the encoder forces on whole minutes, one frame
-// interval more given for that split. The frame-rate filter may also stamp
+// interval more given for that split. The frame-rate conversion may also stamp
 // a frame up to half a frame interval before it was taken; one whole
 // interval is given for that. Zero or less: nothing of the file may stay.
 Duration keepOfRunFile(Duration elapsed, Duration firstFrame, size_t index, Duration segment,
