@@ -87,7 +87,7 @@ Var PreviousDir     ; where an earlier installation lives
 !define MUI_UNABORTWARNING
 
 !define MUI_WELCOMEPAGE_TITLE "Instalação do ${APP} ${VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "O ${APP} grava a tela deste usuário continuamente enquanto ele está conectado e guarda as gravações numa pasta do próprio computador. Nada sai da máquina.$\r$\n$\r$\nNenhuma tecla digitada é gravada: os diários guardam só quando houve digitação, onde houve cliques, o programa e o título da janela em primeiro plano e os minutos de cada estado.$\r$\n$\r$\nEle será instalado só para você, sem pedir permissão de administrador, e abrirá sozinho a cada login. Se ele estiver aberto, será fechado com calma e aberto de novo ao final; as gravações e as configurações ficam como estão."
+!define MUI_WELCOMEPAGE_TEXT "O ${APP} grava a tela deste usuário continuamente enquanto ele está conectado e guarda as gravações numa pasta do próprio computador. Nada sai da máquina.$\r$\n$\r$\nNenhuma tecla digitada é gravada: os diários guardam só quando houve digitação, onde houve cliques, o programa e o título da janela em primeiro plano e os minutos de cada estado. Enquanto você está longe do computador, ele lê o texto que aparece nas gravações, para a busca, e o guarda na mesma pasta; nas configurações isso se desliga.$\r$\n$\r$\nEle será instalado só para você, sem pedir permissão de administrador, e abrirá sozinho a cada login. Se ele estiver aberto, será fechado com calma e aberto de novo ao final; as gravações e as configurações ficam como estão."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

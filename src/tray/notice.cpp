@@ -15,6 +15,12 @@ std::string idleText(const Settings& s) {
                      s.IdleMinutes);
 }
 
+std::string screenTextText(const Settings& s) {
+  if (!s.ReadScreenText) return "";
+  return "Enquanto você está longe do computador, ele lê o texto que aparece nas gravações, para a busca, e o guarda "
+         "na mesma pasta.\n\n";
+}
+
 std::string startNotice(const Settings& s, int monitors) {
   std::string text =
       "O Gravador Tavu vai gravar esta tela enquanto você estiver conectado. Ele também anota o nome do programa e da "
@@ -27,6 +33,7 @@ std::string startNotice(const Settings& s, int monitors) {
   text += "As gravações ficam neste computador, na pasta:\n";
   text += s.Folder;
   text += "\n\n";
+  text += screenTextText(s);
   text += idleText(s);
   text += "Nada é enviado pela internet. Para pausar ou desligar, use o ícone ";
   text += "perto do relógio";

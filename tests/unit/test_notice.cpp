@@ -13,6 +13,7 @@ TEST(Notice, WholeTextWithAndWithoutTheIdleParagraph) {
   Settings s;
   s.Folder = "C:\\Users\\Zé\\Gravador Tavu";
   s.IdleMinutes = 5;
+  s.ReadScreenText = false;
   const std::string head =
       "O Gravador Tavu vai gravar esta tela enquanto você estiver conectado. Ele também anota o nome do programa e "
       "da janela em uso, onde você clica e em que horários digita. As teclas não são gravadas.\n\nTela: o monitor "
@@ -25,6 +26,22 @@ TEST(Notice, WholeTextWithAndWithoutTheIdleParagraph) {
   EXPECT_EQ(startNotice(s, 1), head + tail);
   s.IdleMinutes = 1;
   EXPECT_EQ(idleText(s), "Depois de 1 minutos sem uso do teclado e do mouse, ele para. Volta quando você mexer.\n\n");
+}
+
+// The reading of the screen's text, on by default, is said where the
+// recordings are; off, the notice does not speak of it.
+TEST(Notice, TheScreensTextParagraphFollowsTheSetting) {
+  Settings s;
+  s.Folder = "D:\\x";
+  const std::string on = startNotice(s, 1);
+  const std::string paragraph =
+      "Enquanto você está longe do computador, ele lê o texto que aparece nas gravações, para a busca, e o guarda na "
+      "mesma pasta.\n\n";
+  ASSERT_NE(on.find("D:\\x\n\n" + paragraph), std::string::npos) << on;
+  s.ReadScreenText = false;
+  std::string off = on;
+  off.erase(off.find(paragraph), paragraph.size());
+  EXPECT_EQ(startNotice(s, 1), off);
 }
 
 TEST(Notice, MicrophoneSentenceIsTheOnlyChange) {
