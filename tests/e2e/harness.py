@@ -387,13 +387,19 @@ class Program:
 
 
 class ProgramTest(unittest.TestCase):
-    """Gives each test a fresh folder and leaves no copy of the program behind."""
+    """Gives each test a fresh folder and leaves no copy of the program behind;
+    a notepad the test starts as self.notepad ends with the test."""
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="gravador e2e ")
         self.app = Program(self.root)
+        self.notepad = None
 
     def tearDown(self):
+        if self.notepad is not None:
+            wine("taskkill", "/F", "/IM", "notepad.exe")
+            self.notepad.kill()
+            self.notepad.wait(timeout=30)
         if self.app.running():
             Desktop.screenshot(f"{self.id()}-left-running")
         self.app.kill()
@@ -409,24 +415,18 @@ class ProgramTest(unittest.TestCase):
 class PagesTest(ProgramTest):
     """A program test whose default browser for pages is our stand-in, which
     writes down in self.opened what it was asked to open (Wine reads file
-    kinds from HKCR only); a notepad the test starts as self.notepad ends
-    with the test."""
+    kinds from HKCR only)."""
 
     BROWSER = os.path.join(BUILD, "tests", "tools", "gt-browser.exe")
 
     def setUp(self):
         super().setUp()
-        self.notepad = None
         self.opened = os.path.join(self.root, "páginas abertas.txt")
         wine("reg", "add", r"HKCR\.html", "/ve", "/d", "GravadorTeste.Pagina", "/f", check=True)
         wine("reg", "add", r"HKCR\GravadorTeste.Pagina\shell\open\command", "/ve", "/d",
              f'"{windows_path(self.BROWSER)}" "{windows_path(self.opened)}" "%1"', "/f", check=True)
 
     def tearDown(self):
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
         wine("reg", "delete", r"HKCR\.html", "/f")
         wine("reg", "delete", r"HKCR\GravadorTeste.Pagina", "/f")
         super().tearDown()

@@ -64,7 +64,6 @@ def line_times(text, day):
 class Erase(ProgramTest):
     def setUp(self):
         super().setUp()
-        self.notepad = None
         self.holder = None
 
     def tearDown(self):
@@ -72,10 +71,6 @@ class Erase(ProgramTest):
             self.holder.kill()
             self.holder.wait(timeout=30)
             self.holder.stdout.close()
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
         super().tearDown()
 
     def recording_name(self, when):

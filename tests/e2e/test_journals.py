@@ -28,17 +28,6 @@ def clock_of(stamp, day):
 
 
 class Journals(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.notepad = None
-
-    def tearDown(self):
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
-        super().tearDown()
-
     def start(self, settings):
         self.write_state("config.json", json.dumps({"avisar_ao_abrir": False, **settings}))
         self.app.start()

@@ -53,15 +53,7 @@ def screen_magenta():
 class PrivateWindow(ProgramTest):
     def setUp(self):
         super().setUp()
-        self.notepad = None
         self.record = os.path.join(self.root, "janela.txt")
-
-    def tearDown(self):
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
-        super().tearDown()
 
     def recordings(self):
         return sorted(glob.glob(os.path.join(self.app.recordings, "*.mkv")))

@@ -31,17 +31,6 @@ class ScreenText(ProgramTest):
     click_submenu_item = test_erase.Erase.click_submenu_item
     named_at = test_erase.Erase.named_at
 
-    def setUp(self):
-        super().setUp()
-        self.notepad = None
-
-    def tearDown(self):
-        if self.notepad is not None:
-            wine("taskkill", "/F", "/IM", "notepad.exe")
-            self.notepad.kill()
-            self.notepad.wait(timeout=30)
-        super().tearDown()
-
     def text_journal(self):
         return self.app.journal("texto.txt")
 

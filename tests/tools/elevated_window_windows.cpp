@@ -9,13 +9,14 @@
 //
 //   gt-elevated-window.exe <title> <seconds>
 
-#include "base/win/win.h"  // windows.h comes before shellapi.h
+#include "base/win/win.h"  // windows.h comes before aclapi.h
 
 #include <aclapi.h>
-#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "tool_args_windows.h"
 
 namespace {
 
@@ -54,16 +55,10 @@ bool refuseTokenQueries() {
 }  // namespace
 
 int wmain(int, wchar_t**) {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return 120;
-  if (argc != 3) {
-    LocalFree(argv);
-    return 121;
-  }
+  const std::vector<std::wstring> argv = gt::test::toolArguments();
+  if (argv.size() != 3) return 121;
   const std::wstring title = argv[1];
-  const UINT seconds = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10));
-  LocalFree(argv);
+  const UINT seconds = static_cast<UINT>(std::wcstoul(argv[2].c_str(), nullptr, 10));
   if (!refuseTokenQueries()) return 122;
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);

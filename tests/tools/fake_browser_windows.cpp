@@ -5,24 +5,17 @@
 //
 //   gt-browser.exe <record file> <page>
 
-#include "base/win/win.h"  // windows.h comes before shellapi.h
-
-#include <shellapi.h>
+#include "base/win/win.h"
 
 #include <string>
 
 #include "base/files.h"
+#include "tool_args_windows.h"
 
 int wmain(int, wchar_t**) {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return 120;
-  if (argc != 3) {
-    LocalFree(argv);
-    return 121;
-  }
+  const std::vector<std::wstring> argv = gt::test::toolArguments();
+  if (argv.size() != 3) return 121;
   const std::string record = gt::win::narrow(argv[1]);
   const std::string page = gt::win::narrow(argv[2]);
-  LocalFree(argv);
   return gt::appendLine(record, page) ? 122 : 0;
 }

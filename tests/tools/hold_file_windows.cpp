@@ -6,25 +6,19 @@
 //
 // Prints "aberto" once the file is open, and closes it after the seconds.
 
-#include "base/win/win.h"  // windows.h comes before shellapi.h
-
-#include <shellapi.h>
+#include "base/win/win.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "tool_args_windows.h"
+
 int wmain(int, wchar_t**) {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return 120;
-  if (argc != 3) {
-    LocalFree(argv);
-    return 121;
-  }
-  HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  const std::vector<std::wstring> argv = gt::test::toolArguments();
+  if (argv.size() != 3) return 121;
+  HANDLE file = CreateFileW(argv[1].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD seconds = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
-  LocalFree(argv);
+  const DWORD seconds = static_cast<DWORD>(std::wcstoul(argv[2].c_str(), nullptr, 10));
   if (file == INVALID_HANDLE_VALUE) return 122;
   std::fputs("aberto\n", stdout);
   std::fflush(stdout);

@@ -9,15 +9,14 @@
 //   mostrada <ms>   the window is shown and painted
 //   fechada <ms>    it is destroyed
 
-#include "base/win/win.h"  // windows.h comes before shellapi.h
-
-#include <shellapi.h>
+#include "base/win/win.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "base/files.h"
+#include "tool_args_windows.h"
 
 namespace {
 
@@ -46,18 +45,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int wmain(int, wchar_t**) {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return 120;
-  if (argc != 5) {
-    LocalFree(argv);
-    return 121;
-  }
+  const std::vector<std::wstring> argv = gt::test::toolArguments();
+  if (argv.size() != 5) return 121;
   const std::string record = gt::win::narrow(argv[1]);
   const std::wstring title = argv[2];
-  const bool minimised = std::wstring(argv[3]) == L"minimised";
-  const UINT seconds = static_cast<UINT>(std::wcstoul(argv[4], nullptr, 10));
-  LocalFree(argv);
+  const bool minimised = argv[3] == L"minimised";
+  const UINT seconds = static_cast<UINT>(std::wcstoul(argv[4].c_str(), nullptr, 10));
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW wc{};

@@ -119,47 +119,7 @@ TEST(WindowsTrayIcon, RunLoopShowsTheIconCallsReadyAndQuitsOnce) {
   EXPECT_EQ(exits.load(), 1);
 }
 
-}  // namespace
-}  // namespace gt
 
-namespace gt {
-namespace {
-
-// A restarted shell knows no icon of ours; its "TaskbarCreated" broadcast
-// puts ours back.
-TEST(WindowsTrayIcon, ComesBackWhenTheShellRestarts) {
-  WindowsPlatform platform;
-  auto& tray = static_cast<WindowsTray&>(platform.tray());
-  std::atomic<bool> removed{false}, back{false};
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    platform.quitTray();
-  });
-  platform.runTray(
-      [&] {
-        HWND window = FindWindowW(L"GravadorTavuJanela", nullptr);
-        NOTIFYICONDATAW data{};
-        data.cbSize = sizeof data;
-        data.hWnd = window;
-        data.uID = 1;
-        removed = Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;  // as if the shell had gone
-        SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-        back = tray.iconShown() && Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;  // it was there again
-        tray.quit();
-      },
-      [] {});
-  done = true;
-  watchdog.join();
-  EXPECT_TRUE(removed);
-  EXPECT_TRUE(back);
-}
-
-}  // namespace
-}  // namespace gt
-
-namespace gt {
-namespace {
 
 // Runs the platform's tray loop with the shell's calls handed to `shell`
 // (the real icon never appears), `during` on the ready task, then quits; a
@@ -182,6 +142,28 @@ void runTrayWith(WindowsPlatform& platform, WindowsTray::ShellNotify shell, std:
       [] {});
   done = true;
   watchdog.join();
+}
+
+// A restarted shell knows no icon of ours; its "TaskbarCreated" broadcast
+// puts ours back.
+TEST(WindowsTrayIcon, ComesBackWhenTheShellRestarts) {
+  WindowsPlatform platform;
+  auto& tray = static_cast<WindowsTray&>(platform.tray());
+  bool removed = false, back = false;
+  runTrayWith(
+      platform, [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); },
+      [&] {
+        HWND window = FindWindowW(L"GravadorTavuJanela", nullptr);
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = window;
+        data.uID = 1;
+        removed = Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;  // as if the shell had gone
+        SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        back = tray.iconShown() && Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;  // it was there again
+      });
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(back);
 }
 
 // A busy shell at logon: the first adds time out, and no "TaskbarCreated"
