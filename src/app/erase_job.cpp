@@ -1,7 +1,9 @@
 #include "app/erase_job.h"
 
 #include "base/files.h"
+#include "base/times.h"
 #include "journals/erase_journals.h"
+#include "report/search_index.h"
 #include "state/json.h"
 #include "text/erase_text.h"
 
@@ -104,6 +106,10 @@ ErasedFiles eraseJobFiles(const EraseJob& job, ProcessLauncher* launcher, Clock&
     if (Error e = text::eraseText(folder, job.user, job.from, job.to)) {
       if (!out.journals) out.journals = e;
     }
+  }
+  // The search's index of those days held their titles and text too.
+  if (Error e = report::forgetDayIndexes(report::searchIndexFolder(), job.user, today(job.from), today(job.to))) {
+    if (!out.journals) out.journals = e;
   }
   return out;
 }

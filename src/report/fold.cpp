@@ -42,21 +42,25 @@ Folded fold(std::string_view text) {
   return f;
 }
 
-bool containsFolded(std::string_view text, std::string_view foldedNeedle, std::string& buffer) {
-  if (foldedNeedle.empty()) return false;
-  buffer.clear();
+void appendFolded(std::string_view text, std::string& out) {
   std::u32string one;
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       // Most titles are mostly ASCII: no decoding for those bytes.
-      buffer += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c == '\t' ? ' ' : c);
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c == '\t' ? ' ' : c);
       ++i;
       continue;
     }
     foldOne(decodeUtf8(text, i), one);
-    for (const char32_t f : one) appendUtf8(buffer, f);
+    for (const char32_t f : one) appendUtf8(out, f);
   }
+}
+
+bool containsFolded(std::string_view text, std::string_view foldedNeedle, std::string& buffer) {
+  if (foldedNeedle.empty()) return false;
+  buffer.clear();
+  appendFolded(text, buffer);
   return buffer.find(foldedNeedle) != std::string::npos;
 }
 

@@ -18,6 +18,10 @@ struct Folded {
 };
 Folded fold(std::string_view text);
 
+// The text folded onto the end of out, as containsFolded compares it (no
+// way back to the original).
+void appendFolded(std::string_view text, std::string& out);
+
 // Whether the text holds the (folded, non-empty) needle; buffer is reused
 // from call to call, so that a comparison allocates nothing.
 bool containsFolded(std::string_view text, std::string_view foldedNeedle, std::string& buffer);

@@ -5,8 +5,8 @@
 // each with its day, its time, the day's report and the recording that holds
 // it and where. From the command line,
 // "gravador-tavu.exe --procurar "texto" [pasta]"; from the tray, "Procurar…".
-// The journals are read one day at a time, in pieces: a year of them costs
-// the memory of one day.
+// The journals are read one day at a time, in pieces, through the search's
+// index of each day gone by.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +60,11 @@ std::string wordsAround(const std::string& line, Found place, Found& inResult);
 // to look for.
 std::string searchKey(const std::string& query);
 
+// With an index folder, the days gone by are searched in their kept index
+// (search_index.h), made again where the journals changed; without one,
+// every day's index is made from its journals and not kept.
 SearchResults searchFolder(const std::string& folder, const std::string& user, const std::string& query,
-                           const Time& now, size_t maxHits = kMaxHits);
+                           const Time& now, size_t maxHits = kMaxHits, const std::string& indexFolder = "");
 
 std::string renderSearchPage(const SearchResults& results, const std::string& user, const std::string& madeAt);
 

@@ -108,18 +108,31 @@ int main(int argc, char** argv) {
               kDays, static_cast<double>(bytes) / (1 << 20), static_cast<double>(textBytes) / (1 << 20),
               seconds(std::chrono::steady_clock::now() - w0));
   const gt::Time now = gt::systemClock().now();
+  // The search's index, as the program keeps it in its data folder: made by
+  // the first search, read by the next ones.
+  const std::string index = joinPath(argc > 1 ? argv[1] : ".", "bench-procura-indice");
+  for (const auto& f : gt::listFiles(index, [](const std::string&) { return true; })) (void)gt::removeFile(f.path);
   const double before = peakMiB();
   std::vector<double> runs;
   gt::report::SearchResults results;
+  auto t0 = std::chrono::steady_clock::now();
+  results = gt::report::searchFolder(folder, kUser, "contrato acai", now, gt::report::kMaxHits, index);
+  const double making = seconds(std::chrono::steady_clock::now() - t0);
+  uint64_t indexBytes = 0;
+  for (const auto& f : gt::listFiles(index, [](const std::string&) { return true; })) {
+    indexBytes += static_cast<uint64_t>(f.size);
+  }
+  std::printf("the first search, which makes the index: %.3f s, index of %.1f MB; peak memory %.1f MiB\n", making,
+              static_cast<double>(indexBytes) / (1 << 20), peakMiB());
   for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    results = gt::report::searchFolder(folder, kUser, "contrato acai", now);
+    t0 = std::chrono::steady_clock::now();
+    results = gt::report::searchFolder(folder, kUser, "contrato acai", now, gt::report::kMaxHits, index);
     runs.push_back(seconds(std::chrono::steady_clock::now() - t0));
   }
   std::sort(runs.begin(), runs.end());
   size_t onScreen = 0;
   for (const auto& h : results.hits) onScreen += h.onScreen ? 1 : 0;
-  std::printf("search of \"contrato acai\" in titles and text: %.3f s (median of 3, fastest %.3f s), %zu hits "
+  std::printf("search of \"contrato acai\" in titles and text, from the index: %.3f s (median of 3, fastest %.3f s), %zu hits "
               "shown (%zu of them on the screen) and %llu more in %llu days; peak memory %.1f MiB before, %.1f MiB "
               "after\n",
               runs[1], runs[0], results.hits.size(), onScreen, static_cast<unsigned long long>(results.more),
@@ -128,16 +141,20 @@ int main(int argc, char** argv) {
   // still reads every line to count the rest.
   runs.clear();
   for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    results = gt::report::searchFolder(folder, kUser, "orcamento", now);
+    t0 = std::chrono::steady_clock::now();
+    results = gt::report::searchFolder(folder, kUser, "orcamento", now, gt::report::kMaxHits, index);
     runs.push_back(seconds(std::chrono::steady_clock::now() - t0));
   }
   std::sort(runs.begin(), runs.end());
   std::printf("search of \"orcamento\" (on most screens): %.3f s (median of 3), %zu shown and %llu more; peak "
               "memory %.1f MiB\n",
               runs[1], results.hits.size(), static_cast<unsigned long long>(results.more), peakMiB());
+  // Without the index, every day made again from its journals.
+  t0 = std::chrono::steady_clock::now();
+  results = gt::report::searchFolder(folder, kUser, "contrato acai", now);
+  std::printf("the same search without the index: %.3f s\n", seconds(std::chrono::steady_clock::now() - t0));
   // Its parts: the listings of the folder, and reading the days back alone.
-  auto t0 = std::chrono::steady_clock::now();
+  t0 = std::chrono::steady_clock::now();
   const auto listed = gt::report::daysOfUser(folder, kUser);
   const double listing = seconds(std::chrono::steady_clock::now() - t0);
   t0 = std::chrono::steady_clock::now();

@@ -14,6 +14,8 @@
 #include "recorder/erase.h"
 #include "app/erase.h"
 #include "app/erase_job.h"
+#include "base/days.h"
+#include "report/search_index.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -131,7 +133,21 @@ TEST_F(EraseRecordings, EveryFolderOfTheJobIsErasedAndAMissingOneFails) {
   test::writeAll(joinPath(old, "ana " + today(now) + " atividade.txt"), formatClock(start) + "\tmsedge\tBanco\n");
   const std::string inNew = recording("ana", minutes(5), minutes(1));
   EraseJob job{EraseChoice::Last15Minutes, addSeconds(now, -15 * 60), now, "ana", {dir.path(), old}};
+  // The search's index of the range's days goes too; others' stay.
+  test::setEnv("LOCALAPPDATA", dir.file("dados"));
+  const std::string index = report::searchIndexFolder();
+  ASSERT_FALSE(createDirectories(index));
+  const std::vector<std::string> erasedIndexes = {report::dayIndexPath(index, "ana", today(job.from)),
+                                                  report::dayIndexPath(index, "ana", today(job.to))};
+  const std::vector<std::string> keptIndexes = {report::dayIndexPath(index, "ana", addDays(today(job.from), -1)),
+                                                report::dayIndexPath(index, "bia", today(job.to))};
+  for (const auto* paths : {&erasedIndexes, &keptIndexes}) {
+    for (const std::string& p : *paths) test::writeAll(p, "Banco");
+  }
   ErasedFiles r = eraseJobFiles(job, &systemLauncher(), systemClock(), test::fakeEncoderPath());
+  test::setEnv("LOCALAPPDATA", "");
+  for (const std::string& p : erasedIndexes) EXPECT_FALSE(fileExists(p)) << p;
+  for (const std::string& p : keptIndexes) EXPECT_TRUE(fileExists(p)) << p;
   ASSERT_FALSE(r.recordings.error) << r.recordings.error.message();
   ASSERT_FALSE(r.journals) << r.journals.message();
   EXPECT_EQ(r.recordings.removed, 2);
