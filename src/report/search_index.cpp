@@ -1,5 +1,6 @@
 #include "report/search_index.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -177,6 +178,21 @@ DayIndex dayIndex(const std::string& indexFolder, const std::string& folder, con
   if (!e) e = writeFileAtomic(path, encodeDayIndex(stamp, index));
   if (e) logf("não guardou o índice da procura de {}: {}", day, e.message());
   return index;
+}
+
+void pruneDayIndexes(const std::string& indexFolder, const std::string& user, const std::vector<std::string>& days) {
+  const std::string head = user + " ";
+  const std::string tail = ".txt";
+  for (const FileEntry& f : listFiles(indexFolder, [&](const std::string& name) {
+         if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+             !endsWith(name, tail)) {
+           return false;
+         }
+         const std::string day = name.substr(head.size(), name.size() - head.size() - tail.size());
+         return isDay(day) && !std::binary_search(days.begin(), days.end(), day);
+       })) {
+    if (Error e = removeFile(f.path)) logf("não removeu o índice da procura {}: {}", f.name, e.message());
+  }
 }
 
 Error forgetDayIndexes(const std::string& indexFolder, const std::string& user, const std::string& from,

@@ -64,6 +64,10 @@ std::string dayIndexPath(const std::string& indexFolder, const std::string& user
 DayIndex dayIndex(const std::string& indexFolder, const std::string& folder, const std::string& user,
                   const std::string& day, const Time& now, const JournalListing& journals);
 
+// Removes the kept index of the user's days that are not among `days` (their
+// journals were removed since): no copy of them outlives them.
+void pruneDayIndexes(const std::string& indexFolder, const std::string& user, const std::vector<std::string>& days);
+
 // Removes the kept index of the user's days from `from` to `to`, both
 // included; what cannot be removed is the error.
 Error forgetDayIndexes(const std::string& indexFolder, const std::string& user, const std::string& from,

@@ -101,6 +101,14 @@ TEST_F(KeptIndex, FollowsTheJournalsAndMakesAFileOutOfFormAgain) {
   planted.replace(planted.find("contrato novo", title + 1), 13, "contrato azul");
   writeAll(path, planted);
   EXPECT_EQ(search("contrato azul").hits.size(), 1u);
+
+  // A day whose journals were removed keeps no index; another user's stay.
+  writeAll(dayIndexPath(index, "Zé Maria", "2026-03-03"), "x");
+  ASSERT_FALSE(removeFile(file("Zé 2026-03-02 atividade.txt")));
+  ASSERT_FALSE(removeFile(file("Zé 2026-03-02 texto.txt")));
+  EXPECT_EQ(search("velho").hits.size(), 0u);
+  EXPECT_FALSE(fileExists(dayIndexPath(index, "Zé", "2026-03-02")));
+  EXPECT_TRUE(fileExists(dayIndexPath(index, "Zé Maria", "2026-03-03")));
 }
 
 TEST(DayIndexFile, ComesBackAsItWasAndRefusesWhatIsOutOfForm) {
