@@ -6,6 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=$1
 [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
+# A Windows build folder configured before scripts/setup.sh had built the
+# screen-text reader's libraries learns of them here: otherwise it would go
+# on building the program without its reader.
+if [ "$preset" = windows ] && [ -f .cache/reader/lib/libtesseract53.a ] &&
+  ! grep -q "gravador-tavu-leitor" "build/$preset/build.ninja"; then
+  cmake --preset "$preset" >/dev/null
+fi
 cmake --build --preset "$preset"
 if [ "$preset" = windows ]; then
   cmp -s .cache/encoder/gravador-tavu-ffmpeg.exe build/windows/src/gravador-tavu-ffmpeg.exe ||

@@ -37,6 +37,10 @@ struct ProcessIO {
   // On Windows: put the child into the program's kill-on-close job before it
   // runs its first instruction, so that it never outlives the program.
   bool inJob = false;
+  // The machine's lowest priority from its start (idle on Windows, nice 19
+  // elsewhere): for work done while the person is away, which must never
+  // take the processor from anything else.
+  bool lowestPriority = false;
   // Called once with the exit status, on the child's reader task, when the
   // child has exited and its output has been read to the end; wait() returns
   // after it. The owner learns of the exit without a task of its own that

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,9 @@ class posixLauncher final : public ProcessLauncher {
     const int rc = posix_spawn(&pid, command.program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return errnoError("start " + command.program, rc);
+    // Its first instants run at the program's own priority: this build
+    // serves the tests and the native tools only.
+    if (io.lowestPriority) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(pid), 19);
     // Only the child may hold its ends, or the reader never sees the end.
     inRead.reset();
     outWrite.reset();

@@ -264,6 +264,7 @@ class windowsLauncher final : public ProcessLauncher {
       si.lpAttributeList = attributes.list();
       DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
       if (how == joining::after) flags |= CREATE_SUSPENDED;
+      if (io.lowestPriority) flags |= IDLE_PRIORITY_CLASS;
       if (command.hidden) hideWindow(si.StartupInfo, flags);
       std::wstring line = commandLine;
       PROCESS_INFORMATION pi{};

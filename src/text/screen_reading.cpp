@@ -161,7 +161,17 @@ void ScreenReading::save(bool now) {
 }
 
 bool ScreenReading::openNext(const ReadingPlaces& places) {
-  if (places.folder.empty() || !fileExists(places.decoder) || !fileExists(places.reader)) return false;
+  if (places.folder.empty()) return false;
+  // A program that is not there (an installation cut short, a file an
+  // antivirus took away) reads nothing, said once.
+  for (const std::string* program : {&places.decoder, &places.reader}) {
+    if (fileExists(*program)) {
+      toldMissing_.erase(*program);
+      continue;
+    }
+    if (toldMissing_.insert(*program).second) logf("texto da tela: nada é lido, falta {}", *program);
+    return false;
+  }
   const Time now = clock_.now();
   const Time oldest = addSeconds(now, -86400LL * kDaysRead);
   std::optional<FileEntry> next;
@@ -190,6 +200,7 @@ bool ScreenReading::openNext(const ReadingPlaces& places) {
   ProcessIO io;
   io.combineOutput = true;
   io.inJob = true;
+  io.lowestPriority = true;  // read while the person is away, behind everything else
   io.onOutput = [pipe = frames_](std::string_view bytes) {
     std::unique_lock<std::mutex> lock(pipe->mu);
     // The decoder waits while frames wait to be looked at.
@@ -261,6 +272,7 @@ std::optional<std::pair<int, int>> ScreenReading::probeSize(const std::string& p
   ProcessIO io;
   io.combineOutput = true;
   io.inJob = true;
+  io.lowestPriority = true;  // read while the person is away, behind everything else
   io.onOutput = [said](std::string_view bytes) {
     if (said->size() < 64 * 1024) said->append(bytes);
   };
@@ -279,6 +291,7 @@ bool ScreenReading::startReader(const ReadingPlaces& places) {
   io.inputPipe = true;
   io.combineOutput = true;
   io.inJob = true;
+  io.lowestPriority = true;  // read while the person is away, behind everything else
   io.onOutput = [pipe = answers_](std::string_view bytes) {
     std::lock_guard<std::mutex> lock(pipe->mu);
     if (pipe->answers.size() < (4u << 20)) pipe->answers.append(bytes);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,7 @@ class ScreenReading final : public ReadingWork {
   std::map<std::string, Progress> progress_;
   bool loaded_ = false;
   int unsaved_ = 0;
+  std::set<std::string> toldMissing_;  // the programs missing whose absence the log told
 
   // The recording being read.
   std::string name_, folder_, user_;

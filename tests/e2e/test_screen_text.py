@@ -20,6 +20,7 @@ from harness import BUILD, Desktop, ProgramTest, read, wait_for, windows_path, w
 import test_erase
 
 TOOL = os.path.join(BUILD, "tests", "tools", "gt-private-window.exe")
+READER = os.path.join(BUILD, "src", "gravador-tavu-leitor.exe")
 WORDS = "Padaria Central orcamento aprovado"
 PRIVATE_TITLE = "Extrato sigiloso Cofre"
 LINE = re.compile(r"^(\d{2}):(\d{2}):(\d{2})\t([^\t]+)\t(\d+)\t(.+)$")
@@ -30,6 +31,12 @@ class ScreenText(ProgramTest):
     erase = test_erase.Erase.erase
     click_submenu_item = test_erase.Erase.click_submenu_item
     named_at = test_erase.Erase.named_at
+
+    def setUp(self):
+        super().setUp()
+        # Without its reader the program reads nothing (and says so once):
+        # a build without it fails here, not after minutes of waiting.
+        self.assertTrue(os.path.exists(READER), f"{READER} is missing: run scripts/setup.sh, then scripts/build.sh")
 
     def text_journal(self):
         return self.app.journal("texto.txt")

@@ -6,6 +6,10 @@
 #include "text/reader_words.h"
 #include "text/screen_reading.h"
 
+#include "base/files.h"
+#include "base/log.h"
+#include "fakes.h"
+
 namespace gt::text {
 namespace {
 
@@ -136,6 +140,33 @@ TEST(ScreenFrames, LineWordsLeaveOutUnsureWordsAndLinesOfSymbols) {
 
 namespace gt::text {
 namespace {
+
+// A recording waits to be read, and the reader program is not there (an
+// installation cut short, a file an antivirus took): nothing is read, no
+// child starts, and the log says what is missing once, not at every look;
+// once it is back and gone again, once more.
+TEST(ScreenFrames, AMissingReaderReadsNothingAndIsToldOnce) {
+  test::LogCapture log;
+  test::TempDir dir;
+  test::FakeClock clock(test::at(2026, 3, 3, 14, 0, 0));
+  test::writeRecording(dir.file("ana 2026-03-03 13-00-00.mkv"), test::at(2026, 3, 3, 13, 10, 0));
+  test::writeAll(dir.file("ffmpeg.exe"), "");
+  const ReadingPlaces places{dir.path(), "ana", dir.file("ffmpeg.exe"), dir.file("leitor.exe"), dir.path(),
+                             dir.file("texto lido.txt")};
+  ScreenReading reading(clock, systemLauncher(), [&] { return places; });
+  const auto keepGoing = [] { return true; };
+  const std::string told = "texto da tela: nada é lido, falta " + places.reader;
+  EXPECT_EQ(reading.step(keepGoing), Step::Nothing);
+  EXPECT_EQ(reading.step(keepGoing), Step::Nothing);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{told});
+  test::writeAll(places.reader, "");
+  (void)reading.step(keepGoing);  // the size probe fails on this stand-in; the recording is done with
+  ASSERT_FALSE(removeFile(places.reader));
+  test::writeRecording(dir.file("ana 2026-03-03 13-15-00.mkv"), test::at(2026, 3, 3, 13, 20, 0));
+  EXPECT_EQ(reading.step(keepGoing), Step::Nothing);
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), told), 2) << lines.size();
+}
 
 TEST(ScreenFrames, TheFrameSizeIsReadFromWhatTheEncoderSaysOfTheInput) {
   struct Case {

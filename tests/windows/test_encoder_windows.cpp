@@ -94,6 +94,29 @@ TEST(EncoderJob, EncoderChildIsInAJobFromItsStart) {
   EXPECT_EQ(child->wait(), 1);
 }
 
+// Work done while the person is away (the screen text's decoding and
+// reading) starts at the machine's lowest priority, and the encoder at the
+// normal one.
+TEST(EncoderProcess, ALowestPriorityChildIsBornIdle) {
+  for (const bool lowest : {true, false}) {
+    test::setEnv("GT_FAKE_Q", "ignore");
+    ProcessIO io;
+    io.inputPipe = true;
+    io.inJob = true;
+    io.lowestPriority = lowest;
+    std::unique_ptr<ChildProcess> child;
+    const Error e = systemLauncher().start(hideWindow(Command{fakeEncoderPath(), {}, false}), io, child);
+    test::setEnv("GT_FAKE_Q", "");
+    ASSERT_FALSE(e) << e.message();
+    win::ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, child->pid()));
+    ASSERT_TRUE(process.valid());
+    EXPECT_EQ(GetPriorityClass(process.get()),
+              static_cast<DWORD>(lowest ? IDLE_PRIORITY_CLASS : NORMAL_PRIORITY_CLASS));
+    child->kill();
+    child->wait();
+  }
+}
+
 // Whether the process has ended within the time, or was gone already.
 bool endsWithin(uint32_t pid, DWORD ms) {
   win::ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
