@@ -1,5 +1,6 @@
 #include "text/frame_picker.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace gt::text {
@@ -53,6 +54,10 @@ bool FramePicker::pick(int second, const GrayImage& frame) {
     changePending_ = true;
     ++nextChange_;
   }
+  if (lastSecond_ && second > *lastSecond_) {
+    credit_ = std::min(kBudgetSeconds * kBudgetBurst, credit_ + (second - *lastSecond_));
+  }
+  lastSecond_ = second;
   const bool settled = previous_ && changedCells(*previous_, now) <= kSettled;
   bool want = false;
   if (changePending_) {
@@ -66,7 +71,9 @@ bool FramePicker::pick(int second, const GrayImage& frame) {
     want = false;
     if (changePending_ && settled) changePending_ = false;
   }
+  if (want && credit_ < kBudgetSeconds) want = false;  // a change of window stays pending
   if (want) {
+    credit_ -= kBudgetSeconds;
     lastRead_ = now;
     lastReadAt_ = second;
     changePending_ = false;

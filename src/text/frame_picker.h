@@ -3,6 +3,12 @@
 // window (the activity journal's lines), and otherwise at most one every
 // kReadEvery while the screen changes; a frame nearly the same as the last
 // one read is skipped, so a still screen costs nothing but its decoding.
+// Whatever the screen does, the reads keep to a budget: one frame for every
+// kBudgetSeconds of recording on average, at most kBudgetBurst at once, so
+// an hour of recording costs the reader at most some 180 frames (with a
+// frame's reading at about 0.35 s of CPU and the decoding at some 22 s an
+// hour, under the 90 s an hour aimed at). A change of window that finds the
+// budget spent is read once it has come back.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,8 @@
 namespace gt::text {
 
 inline constexpr int kReadEvery = 5;  // seconds
+inline constexpr int kBudgetSeconds = 22;
+inline constexpr int kBudgetBurst = 4;
 
 // A small picture of a frame (the mean of each 8 × 8 block), to compare
 // frames cheaply.
@@ -40,6 +48,10 @@ class FramePicker {
   bool changePending_ = true;  // the first settled frame of a recording is read
   std::optional<Thumbnail> previous_, lastRead_;
   int lastReadAt_ = -1000000;
+  // Seconds of recording not yet spent on reads, up to the burst's; a read
+  // spends kBudgetSeconds.
+  int credit_ = kBudgetSeconds * kBudgetBurst;
+  std::optional<int> lastSecond_;
 };
 
 }  // namespace gt::text

@@ -122,6 +122,25 @@ TEST(ScreenFrames, PickerReadsSettledFramesAfterAChangeAndAtMostOneEveryFewSecon
   for (const Frame& f : frames) EXPECT_EQ(picker.pick(f.second, *f.image), f.read) << f.second;
 }
 
+// A screen that changes every other second, with a change of window every
+// 10 s, for an hour: the reads keep to the budget, spread over the hour, and
+// a change of window that found it spent is read once it has come back.
+TEST(ScreenFrames, PickerKeepsToItsBudgetHoweverBusyTheScreen) {
+  std::vector<int> changes;
+  for (int s = 10; s < 3600; s += 10) changes.push_back(s);
+  FramePicker picker(changes);
+  std::vector<int> reads;
+  for (int s = 0; s < 3600; ++s) {
+    GrayImage frame = filled(64, 32, 255);
+    rect(frame, 0, 0, 64, 8 + (s / 2 % 3) * 8, static_cast<uint8_t>(s / 2 % 2 == 0 ? 0 : 120));
+    if (picker.pick(s, frame)) reads.push_back(s);
+  }
+  EXPECT_LE(reads.size(), static_cast<size_t>(kBudgetBurst + 3600 / kBudgetSeconds));
+  EXPECT_GE(reads.size(), static_cast<size_t>(3600 / kBudgetSeconds - 2)) << "the budget is spent, not wasted";
+  ASSERT_FALSE(reads.empty());
+  EXPECT_GE(reads.back(), 3600 - 2 * kBudgetSeconds) << "spread over the hour";
+}
+
 TEST(ScreenFrames, LineWordsLeaveOutUnsureWordsAndLinesOfSymbols) {
   LineWords line;
   line.add("Cliente:", 91);
