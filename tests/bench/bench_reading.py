@@ -41,7 +41,8 @@ WORDS = ("cliente padaria central valor total pedido entrega prazo reunião rela
          "diretoria equipe projeto planilha resultado semana mensal anual").split()
 
 # The program's encoder line after its capture input (recorder/encoder.cpp).
-ENCODE = ["-vf", "fps=2,scale=trunc(min(iw\\,3840)/2)*2:-2", "-c:v", "libx264", "-preset", "veryfast", "-tune",
+ENCODE = ["-vf", "scale=trunc(min(iw\\,3840)/2)*2:-2", "-fps_mode", "cfr", "-r", "2", "-c:v", "libx264", "-preset",
+          "veryfast", "-tune",
           "zerolatency", "-crf", "33", "-refs", "4", "-x264-params", "subme=4:ipratio=1.15:zones=0,0,crf=24",
           "-pix_fmt", "yuv420p", "-threads", "1", "-force_key_frames", "expr:gte(t,n_forced*60)"]
 
