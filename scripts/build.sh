@@ -6,12 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=$1
 [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
-# A Windows build folder configured before scripts/setup.sh had built the
-# screen-text reader's libraries learns of them here: otherwise it would go
-# on building the program without its reader.
-if [ "$preset" = windows ] && [ -f .cache/reader/lib/libtesseract53.a ] &&
-  ! grep -q "gravador-tavu-leitor" "build/$preset/build.ninja"; then
-  cmake --preset "$preset" >/dev/null
+# A Windows build folder configured before scripts/setup.sh had made the
+# encoder or the screen-text reader learns of them here: the build and the
+# installer take in what is there when they are configured.
+if [ "$preset" = windows ]; then
+  for made in .cache/encoder/codificador.txt .cache/reader/.done; do
+    if [ -e "$made" ] && [ "$made" -nt "build/$preset/CMakeCache.txt" ]; then
+      cmake --preset "$preset" >/dev/null
+      break
+    fi
+  done
 fi
 cmake --build --preset "$preset"
 if [ "$preset" = windows ]; then
