@@ -15,6 +15,7 @@ packages=(
   cmake ninja-build g++ python3 googletest nlohmann-json3-dev libfmt-dev unicode-data
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation
   xvfb xdotool x11-utils imagemagick ffmpeg nsis pulseaudio chromium
+  xserver-xephyr openbox  # two monitors side by side, with a window manager (tests/e2e/test_two_monitors.py)
   clang libclang-rt-14-dev
   tesseract-ocr tesseract-ocr-por  # the notices' end-to-end test reads them off the screen
   nasm make pkg-config dpkg-dev xz-utils  # the encoder's build (scripts/build-encoder.sh)

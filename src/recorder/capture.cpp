@@ -33,12 +33,18 @@ std::string sizeText(const CaptureRect& r) { return fmt::format("{}x{}", r.width
 
 }  // namespace
 
-std::vector<std::string> gdigrabInput(int64_t framesPerSecond) {
+std::vector<std::string> gdigrabInput(int64_t framesPerSecond, const std::optional<CaptureRect>& area) {
   // The grabber's stream is known from its header: without probing, the
   // first frame is not held back for a second or more (at 2 frames per
   // second), which a new run after a change of the screens would wait for.
-  return {"-f", "gdigrab", "-framerate", std::to_string(framesPerSecond), "-draw_mouse", "1",
-          "-probesize", "32", "-analyzeduration", "0", "-i", "desktop"};
+  std::vector<std::string> args = {"-f", "gdigrab", "-framerate", std::to_string(framesPerSecond), "-draw_mouse", "1",
+                                   "-probesize", "32", "-analyzeduration", "0"};
+  if (area && area->width > 0 && area->height > 0) {
+    args.insert(args.end(), {"-offset_x", std::to_string(area->left), "-offset_y", std::to_string(area->top),
+                             "-video_size", sizeText(*area)});
+  }
+  args.insert(args.end(), {"-i", "desktop"});
+  return args;
 }
 
 std::vector<std::string> duplicationInput(int64_t framesPerSecond, const ScreenLayout& layout) {
@@ -110,7 +116,7 @@ std::vector<std::string> probeArgs(const std::vector<std::string>& inputArgs) {
 }
 
 VideoCapture CaptureChooser::fallBack(int64_t framesPerSecond, const std::string& why) {
-  return VideoCapture{gdigrabInput(framesPerSecond), "captura: gdigrab (" + why + ")"};
+  return VideoCapture{gdigrabInput(framesPerSecond, system_.virtualScreen()), "captura: gdigrab (" + why + ")"};
 }
 
 VideoCapture CaptureChooser::choose(int64_t framesPerSecond, const CaptureProbe& probe) {

@@ -44,6 +44,8 @@ class CaptureSystem {
   virtual bool offersDuplication() = 0;
   // The layout now; nullopt when the monitors cannot be enumerated.
   virtual std::optional<ScreenLayout> layout() = 0;
+  // The virtual screen now, every monitor's together; nullopt when unknown.
+  virtual std::optional<CaptureRect> virtualScreen() = 0;
   // A failed duplication is remembered until the person logs off, across
   // restarts of the program: another try would fail the same way, and a
   // failed start costs a second of the recording each time.
@@ -55,8 +57,11 @@ class CaptureSystem {
 CaptureSystem& systemCapture();
 
 // The video input arguments: gdigrab over the whole virtual screen, the
-// pointer drawn.
-std::vector<std::string> gdigrabInput(int64_t framesPerSecond);
+// pointer drawn. With the virtual screen given, gdigrab is told it: on its
+// own it scales the screen's size by the ratio of the primary monitor's
+// size to the desktop's, which under Wine with two monitors makes frames of
+// 3380x720 for a virtual screen of 2080x720, black where there is no screen.
+std::vector<std::string> gdigrabInput(int64_t framesPerSecond, const std::optional<CaptureRect>& area = std::nullopt);
 
 // The video input arguments through Desktop Duplication: one ddagrab per
 // output at the frame rate with the pointer drawn, each downloaded from the

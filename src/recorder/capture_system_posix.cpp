@@ -9,6 +9,7 @@ class noDuplication final : public CaptureSystem {
  public:
   bool offersDuplication() override { return false; }
   std::optional<ScreenLayout> layout() override { return std::nullopt; }
+  std::optional<CaptureRect> virtualScreen() override { return std::nullopt; }
   bool fellBackThisSession() override { return false; }
   void rememberFallback() override {}
 };

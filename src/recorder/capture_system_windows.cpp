@@ -76,6 +76,13 @@ class windowsCapture final : public CaptureSystem {
     return l;
   }
 
+  std::optional<CaptureRect> virtualScreen() override {
+    const CaptureRect r{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (r.width <= 0 || r.height <= 0) return std::nullopt;
+    return r;
+  }
+
   bool fellBackThisSession() override {
     wchar_t value[16] = {};
     DWORD size = sizeof value;

@@ -4,7 +4,7 @@
 // writes to the record file the moments (Unix milliseconds) it was on the
 // screen and when it went:
 //
-//   gt-private-window.exe <record file> <title> <shown|minimised> <seconds>
+//   gt-private-window.exe <record file> <title> <shown|minimised> <seconds> [<left> <top>]
 //
 //   mostrada <ms>   the window is shown and painted
 //   fechada <ms>    it is destroyed
@@ -46,11 +46,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int wmain(int, wchar_t**) {
   const std::vector<std::wstring> argv = gt::test::toolArguments();
-  if (argv.size() != 5) return 121;
+  if (argv.size() != 5 && argv.size() != 7) return 121;
   const std::string record = gt::win::narrow(argv[1]);
   const std::wstring title = argv[2];
   const bool minimised = argv[3] == L"minimised";
   const UINT seconds = static_cast<UINT>(std::wcstoul(argv[4].c_str(), nullptr, 10));
+  // Where on the virtual screen, a second monitor's place for one.
+  const int left = argv.size() == 7 ? static_cast<int>(std::wcstol(argv[5].c_str(), nullptr, 10)) : 300;
+  const int top = argv.size() == 7 ? static_cast<int>(std::wcstol(argv[6].c_str(), nullptr, 10)) : 120;
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW wc{};
@@ -62,7 +65,7 @@ int wmain(int, wchar_t**) {
   // Topmost so that it is seen over the program in front, which keeps the
   // foreground.
   HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                              300, 120, 480, 360, nullptr, nullptr, instance, nullptr);
+                              left, top, 480, 360, nullptr, nullptr, instance, nullptr);
   if (hwnd == nullptr) return 123;
   ShowWindow(hwnd, minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
   UpdateWindow(hwnd);

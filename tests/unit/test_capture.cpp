@@ -12,11 +12,13 @@ class FakeCaptureSystem final : public CaptureSystem {
  public:
   bool offers = true;
   std::optional<ScreenLayout> monitors;
+  std::optional<CaptureRect> screen;  // what gdigrab is told; by default it finds the screen itself
   bool fellBack = false;
   int remembered = 0;
 
   bool offersDuplication() override { return offers; }
   std::optional<ScreenLayout> layout() override { return monitors; }
+  std::optional<CaptureRect> virtualScreen() override { return screen; }
   bool fellBackThisSession() override { return fellBack; }
   void rememberFallback() override {
     fellBack = true;
@@ -47,6 +49,12 @@ std::string probeOutput(int64_t width, int64_t height) {
 TEST(CaptureLines, GdigrabTakesTheWholeVirtualScreenWithThePointer) {
   EXPECT_EQ(gdigrabInput(2), (Args{"-f", "gdigrab", "-framerate", "2", "-draw_mouse", "1", "-probesize", "32",
                                    "-analyzeduration", "0", "-i", "desktop"}));
+  // Told the virtual screen, as the program tells it, left of the primary
+  // monitor too.
+  EXPECT_EQ(gdigrabInput(2, kTwoMonitors.virtualScreen),
+            (Args{"-f", "gdigrab", "-framerate", "2", "-draw_mouse", "1", "-probesize", "32", "-analyzeduration", "0",
+                  "-offset_x", "-1280", "-offset_y", "0", "-video_size", "3200x1080", "-i", "desktop"}));
+  EXPECT_EQ(gdigrabInput(2, CaptureRect{0, 0, 0, 0}), gdigrabInput(2)) << "an empty screen is no size to give";
 }
 
 TEST(CaptureLines, DuplicationOfOneMonitorIsOneGrabDownloadedAsBgra) {
@@ -196,6 +204,9 @@ TEST(CaptureChoice, BeforeWindows8GdigrabWithoutATryOrAMemory) {
   EXPECT_EQ(v.logLine, "captura: gdigrab (Windows anterior ao 8)");
   EXPECT_TRUE(run.probes.empty());
   EXPECT_EQ(system.remembered, 0);
+  // gdigrab is told the virtual screen the system gives.
+  system.screen = kTwoMonitors.virtualScreen;
+  EXPECT_EQ(chooser.choose(2, run.probe()).args, gdigrabInput(2, kTwoMonitors.virtualScreen));
 }
 
 TEST(CaptureChoice, ALayoutThatWorkedIsProbedAgainAfterAFallbackOfAnother) {
