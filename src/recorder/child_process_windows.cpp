@@ -283,6 +283,9 @@ class windowsLauncher final : public ProcessLauncher {
       process.reset(pi.hProcess);
       thread.reset(pi.hThread);
       pid = pi.dwProcessId;
+      // The creation flag gives the priority on Windows from the first
+      // instruction; Wine leaves it aside, and takes it set on the process.
+      if (io.lowestPriority) (void)SetPriorityClass(process.get(), IDLE_PRIORITY_CLASS);
       if (test.created != nullptr) test.created(pid);
       if (how != joining::after) break;
       const Error joined = test.joinFails ? Error("AssignProcessToJobObject") : joinProgramJob(process.get());
