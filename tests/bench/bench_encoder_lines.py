@@ -55,7 +55,10 @@ def lines(today):
         if vf is not None:
             args[i + 1] = vf
         if vfr:  # else FFmpeg fills the gaps with copies for the segment muxer
-            args[i + 2:i + 2] = ["-fps_mode", "vfr"]
+            if "-fps_mode" in args:
+                args[args.index("-fps_mode") + 1] = "vfr"
+            else:
+                args[i + 2:i + 2] = ["-fps_mode", "vfr"]
         j = args.index("-x264-params")
         args[j + 1] += x264
         return args
@@ -63,8 +66,9 @@ def lines(today):
     base = f"fps={FPS},{SCALE}"
     return {
         "today": list(today),
-        # The same line on the encoder the program shipped before.
-        "4.1": list(today),
+        # The same line on the encoder the program shipped before, which
+        # names the frame-rate mode -vsync.
+        "4.1": ["-vsync" if a == "-fps_mode" else a for a in today],
         # A frame at least every 5 s; with x264 told to ignore the frames' times.
         "drop": edit(base + DROP_YUV.format(most=5 * FPS - 1), vfr=True),
         "drop-cfr": edit(base + DROP_YUV.format(most=5 * FPS - 1), ":force-cfr=1", vfr=True),
