@@ -131,7 +131,12 @@ class TwoMonitors(ProgramTest):
         xdotool("mousemove", *click, "click", "1")
         xdotool("type", "--delay", "120", "segundo monitor")
         self.app.wait_log('gravando (microfone: "")', timeout=120)
-        first = wait_for(self.recordings, timeout=60, what="a recording")[0]
+        # The recording in force (a run may have begun before notepad went to
+        # the second monitor, and the screens' notices at the start may have
+        # begun another), once it holds notepad there for a few frames.
+        wait_for(self.recordings, timeout=60, what="a recording")
+        time.sleep(1)
+        first = self.recordings()[-1]
         wait_for(lambda: len(frames(first)) >= 6, timeout=60, what="frames in the recording")
         harness.Desktop.screenshot("two-monitors-notepad")
 
@@ -153,19 +158,25 @@ class TwoMonitors(ProgramTest):
         recordings = self.recordings()
         for path in recordings:
             self.assertEqual(video_size(path), VIRTUAL, os.path.basename(path))
-        # Notepad's white page, on the second monitor, in the first recording's
-        # last frame (the recording was cut where the private window came).
-        picture = frames(first)[-1]
+        # Notepad's white page on the second monitor, and black below that
+        # monitor, where there is none, in the frames recorded while notepad
+        # was there (the file in force before the private window came, cut
+        # where it came, and those after it).
         w, h = 416, 144
 
-        def pixel(x, y):
+        def pixel(picture, x, y):
             i = ((y * h // VIRTUAL[1]) * w + x * w // VIRTUAL[0]) * 3
-            return picture[i:i + 3]
+            return tuple(picture[i:i + 3])
 
-        page = pixel((left + right) // 2, (top + bottom) // 2 + 40)
-        self.assertTrue(all(c > 200 for c in page), f"notepad's page at {click} is {tuple(page)}")
-        below = pixel(FIRST[0] + SECOND[0] // 2, SECOND[1] + 50)  # no monitor there
-        self.assertTrue(all(c < 40 for c in below), f"below the second monitor {tuple(below)}")
+        place = ((left + right) // 2, (top + bottom) // 2 + 40)
+        nowhere = (FIRST[0] + SECOND[0] // 2, SECOND[1] + 50)
+        shown = [(os.path.basename(p), n) for p in recordings for n, rgb in enumerate(frames(p))
+                 if all(c > 200 for c in pixel(rgb, *place))]
+        self.assertTrue(shown, f"notepad's page at {place} in no frame of {recordings}\n{self.app.log()}")
+        self.assertTrue(any(os.path.basename(first) == name for name, _ in shown), (first, shown))
+        for path in recordings:
+            for n, rgb in enumerate(frames(path)):
+                self.assertTrue(all(c < 40 for c in pixel(rgb, *nowhere)), f"below the second monitor, frame {n}")
         for path in recordings:
             for n, rgb in enumerate(frames(path)):
                 self.assertEqual(magenta(rgb), 0, f"the private window in frame {n} of {os.path.basename(path)}")
