@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/days.h"
+#include "base/env.h"
 #include "base/log.h"
 #include "journals/activity.h"
 #include "report/archive.h"
@@ -154,7 +155,13 @@ std::string dayStamp(const std::string& folder, const std::string& user, const s
                      entryStamp(journals, text));
 }
 
-std::string searchIndexFolder() { return joinPath(appDataDir(), "índice da procura"); }
+std::string searchIndexFolder() {
+  // Without the user's data folder there is nowhere to keep it: every day is
+  // made from its journals, as without an index, and nothing is written into
+  // whatever folder the program was started in.
+  if (getEnv("LOCALAPPDATA").empty()) return "";
+  return joinPath(appDataDir(), "índice da procura");
+}
 
 std::string dayIndexPath(const std::string& indexFolder, const std::string& user, const std::string& day) {
   return joinPath(indexFolder, user + " " + day + ".txt");

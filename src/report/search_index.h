@@ -55,6 +55,8 @@ JournalListing listJournals(const std::string& folder);
 std::string dayStamp(const std::string& folder, const std::string& user, const std::string& day,
                      const JournalListing& journals);
 
+// The index's folder in the user's data folder; empty (no index kept) when
+// the system names no such folder.
 std::string searchIndexFolder();
 std::string dayIndexPath(const std::string& indexFolder, const std::string& user, const std::string& day);
 

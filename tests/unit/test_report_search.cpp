@@ -12,6 +12,7 @@
 #include "report/export.h"
 #include "report/fold.h"
 #include "report/search.h"
+#include "report/search_index.h"
 
 namespace gt::report {
 namespace {
@@ -97,9 +98,16 @@ TEST(Csv, TheArgumentsOfTheCommand) {
 
 class AcrossDays : public ::testing::Test {
  protected:
-  void SetUp() override { test::useFixedZone(); }
-  // The commands open the log in the temporary folder.
-  void TearDown() override { closeLog(); }
+  // The commands keep their log and the search's index in the temporary
+  // folder's data folder.
+  void SetUp() override {
+    test::useFixedZone();
+    test::setEnv("LOCALAPPDATA", dir.file("dados"));
+  }
+  void TearDown() override {
+    closeLog();
+    test::setEnv("LOCALAPPDATA", "");
+  }
   std::string file(const std::string& name) { return dir.file(name); }
   void recording(const std::string& name, const Time& modified) { test::writeRecording(file(name), modified); }
   // Two days of Zé and one of Ana.
@@ -288,6 +296,12 @@ TEST_F(AcrossDays, TheCommandsWriteForEveryUserOfTheFolder) {
   EXPECT_EQ(runSearchCommand({"contrato", dir.path()}, clock), 0);
   EXPECT_TRUE(fileExists(file("Zé procura.html")));
   EXPECT_TRUE(fileExists(file("Ana procura.html")));
+  // The days gone by are kept in the search's index, in the data folder.
+  EXPECT_TRUE(fileExists(dayIndexPath(searchIndexFolder(), "Zé", "2026-03-02")));
+  EXPECT_EQ(parentPath(searchIndexFolder()), joinPath(dir.file("dados"), "GravadorTavu"));
+  test::setEnv("LOCALAPPDATA", "");
+  EXPECT_EQ(searchIndexFolder(), "") << "no data folder: no index kept in the folder the program started in";
+  test::setEnv("LOCALAPPDATA", dir.file("dados"));
   EXPECT_EQ(runSearchCommand({"  "}, clock), 1);
   EXPECT_EQ(runSearchCommand({"x", file("não existe")}, clock), 1);
   EXPECT_EQ(runExportCommand({"2026-03-03", "2026-03-03", dir.path()}, clock), 0);
