@@ -7,8 +7,12 @@ CPU time and bytes per hour, the frames it kept, the sizes of its first
 keyframes, and the SSIM of its picture: a lossless copy of the screen, kept
 in RGB as captured, is encoded again through each line's own filters, and
 each frame of the copy is set beside the frame shown at its time (a dropped
-frame counts as the one kept before it). The figures of
-docs/changed-regions-capture.md come from it.
+frame counts as the one kept before it). That copy's frames, encoded
+again, also give each line's bytes and CPU time on the very same pictures,
+which on a busy screen two encoders grabbing it side by side never see (the
+line "today-again", a second copy of the program's, shows by how much). The
+figures of docs/changed-regions-capture.md and docs/performance.md come from
+it.
 
     GT_BUILD=build/windows python3 tests/bench/bench_encoder_lines.py [minutes per phase] [line,line,...] [empty]
 
@@ -22,6 +26,7 @@ up).
 
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -66,6 +71,10 @@ def lines(today):
     base = f"fps={FPS},{SCALE}"
     return {
         "today": list(today),
+        # The same line a second time: two encoders that differ in nothing
+        # show how much of a difference comes from when each grabs the
+        # screen, which on a busy screen is not the same picture.
+        "today-again": list(today),
         # The same line on the encoder the program shipped before, which
         # names the frame-rate mode -vsync.
         "4.1": ["-vsync" if a == "-fps_mode" else a for a in today],
@@ -104,13 +113,20 @@ def packets(path):
 
 
 def ssim_db(reference, options, out, program=ENCODER):
+    """Encodes the lossless copy again through a line's filters and encoder
+    into out, so that every line gets the very same frames; returns the SSIM
+    of the result against the copy, in dB, and the CPU seconds the encoding
+    took."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     subprocess.run(["wine", program, "-hide_banner", "-loglevel", "error", "-i", windows_path(reference), *options,
                     "-f", "matroska", windows_path(out)], capture_output=True, timeout=1800)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
     r = subprocess.run(["ffmpeg", "-nostdin", "-i", reference, "-i", out, "-lavfi",
                         f"[0:v]format=yuv420p[copy];[1:v]fps={FPS},format=yuv420p[again];[copy][again]ssim",
                         "-f", "null", "-"], capture_output=True, timeout=1800)
     summary = [line for line in r.stderr.decode("utf-8", "replace").splitlines() if "SSIM" in line and "All:" in line]
-    return float(summary[-1].rsplit("(", 1)[1].rstrip(")")) if summary else float("nan")
+    return (float(summary[-1].rsplit("(", 1)[1].rstrip(")")) if summary else float("nan")), cpu
 
 
 def focus_elsewhere():
@@ -138,13 +154,20 @@ def phase(folder, chosen, minutes, busy):
         files = e.files()
         found = [p for f in files for p in packets(f)]
         keys = [size for key, size in found if key][:3]
-        row = (c * 3600 / elapsed, sum(os.path.getsize(f) for f in files) * 3600 / length, len(found),
-               ssim_db(reference.output, filters_and_encoder(args), os.path.join(folder, f"again-{name}.mkv"),
-                       program_of(name)))
+        again = os.path.join(folder, f"again-{name}.mkv")
+        quality, again_cpu = ssim_db(reference.output, filters_and_encoder(args), again, program_of(name))
+        row = (c * 3600 / elapsed, sum(os.path.getsize(f) for f in files) * 3600 / length, len(found), quality,
+               os.path.getsize(again) * 3600 / length if os.path.exists(again) else 0.0, again_cpu)
         first = first or row
-        print(f"  {'busy' if busy else 'still'} {name:10s} {row[0]:6.1f} s CPU/h ({100 * (row[0] / first[0] - 1):+5.1f} %), "
-              f"{row[1] / 1e6:6.2f} MB/h ({100 * (row[1] / first[1] - 1):+5.1f} %), {row[2]:4d} frames, "
-              f"SSIM {row[3]:6.2f} dB ({row[3] - first[3]:+.2f}), first keyframes {keys} bytes", flush=True)
+        print(f"  {'busy' if busy else 'still'} {name:11s} {row[0]:6.1f} s CPU/h ({pct(row[0], first[0])}), "
+              f"{row[1] / 1e6:6.2f} MB/h ({pct(row[1], first[1])}), {row[2]:4d} frames, "
+              f"SSIM {row[3]:6.2f} dB ({row[3] - first[3]:+.2f}), first keyframes {keys} bytes; "
+              f"the copy's frames: {row[4] / 1e6:6.2f} MB/h ({pct(row[4], first[4])}), "
+              f"{row[5]:5.1f} s CPU ({pct(row[5], first[5])})", flush=True)
+
+
+def pct(value, base):
+    return f"{100 * (value / base - 1):+5.1f} %" if base else "  n/a"
 
 
 def main():
