@@ -183,7 +183,19 @@ DayIndex dayIndex(const std::string& indexFolder, const std::string& folder, con
   DayIndex index = buildDayIndex(folder, user, day, end);
   Error e = createDirectories(indexFolder);
   if (!e) e = writeFileAtomic(path, encodeDayIndex(stamp, index));
-  if (e) logf("não guardou o índice da procura de {}: {}", day, e.message());
+  if (e) {
+    logf("não guardou o índice da procura de {}: {}", day, e.message());
+    return index;
+  }
+  // Journals that changed while the index was made (an erase rewriting
+  // them, in the program beside the one searching) may have lost what the
+  // index holds, and the erase may already have removed the day's index it
+  // knew of: an index that no longer matches its journals is not kept.
+  if (dayStamp(folder, user, day, listJournals(folder)) != stamp) {
+    if (Error gone = removeFile(path); gone && !isNotFound(gone)) {
+      logf("não removeu o índice da procura de {}: {}", day, gone.message());
+    }
+  }
   return index;
 }
 

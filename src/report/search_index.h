@@ -62,7 +62,8 @@ std::string dayIndexPath(const std::string& indexFolder, const std::string& user
 
 // The day's index: the kept one when its stamp is the journals', otherwise
 // made from them and, for a day gone by, kept (a failed write is only
-// logged). No indexFolder: made, never kept.
+// logged) unless the journals changed while it was made. No indexFolder:
+// made, never kept.
 DayIndex dayIndex(const std::string& indexFolder, const std::string& folder, const std::string& user,
                   const std::string& day, const Time& now, const JournalListing& journals);
 

@@ -111,6 +111,22 @@ TEST_F(KeptIndex, FollowsTheJournalsAndMakesAFileOutOfFormAgain) {
   EXPECT_TRUE(fileExists(dayIndexPath(index, "Zé Maria", "2026-03-03")));
 }
 
+// Journals that change while a day's index is being made (an erase
+// rewriting them beside the search) leave no index behind: it may hold what
+// the erase took out, under a stamp the erase never saw. Here the journals
+// are listed, then rewritten, before the index is made from the listing.
+TEST_F(KeptIndex, AnIndexWhoseJournalsChangedWhileItWasMadeIsNotKept) {
+  const JournalListing listed = listJournals(dir.path());
+  writeAll(file("Zé 2026-03-02 texto.txt"), "09:06:00\tZé 2026-03-02 09-05-00.mkv\t60\toutra coisa\n");
+  const DayIndex made = dayIndex(index, dir.path(), "Zé", "2026-03-02", now, listed);
+  EXPECT_NE(made.text.find("outra coisa"), std::string::npos);
+  EXPECT_FALSE(fileExists(dayIndexPath(index, "Zé", "2026-03-02")));
+  // Made from what is there now, and kept by the next search.
+  EXPECT_EQ(search("outra coisa").hits.size(), 1u);
+  EXPECT_EQ(search("velho").hits.size(), 0u);
+  EXPECT_TRUE(fileExists(dayIndexPath(index, "Zé", "2026-03-02")));
+}
+
 TEST(DayIndexFile, ComesBackAsItWasAndRefusesWhatIsOutOfForm) {
   DayIndex d;
   d.windows = {{"EXCEL", "Orçamento\t2026", "excel", "orcamento 2026"}, {"", "", "", ""}};
