@@ -170,16 +170,15 @@ class TwoMonitors(ProgramTest):
 
         place = ((left + right) // 2, (top + bottom) // 2 + 40)
         nowhere = (FIRST[0] + SECOND[0] // 2, SECOND[1] + 50)
-        shown = [(os.path.basename(p), n) for p in recordings for n, rgb in enumerate(frames(p))
+        decoded = {os.path.basename(p): frames(p) for p in recordings}
+        shown = [(name, n) for name, pictures in decoded.items() for n, rgb in enumerate(pictures)
                  if all(c > 200 for c in pixel(rgb, *place))]
         self.assertTrue(shown, f"notepad's page at {place} in no frame of {recordings}\n{self.app.log()}")
         self.assertTrue(any(os.path.basename(first) == name for name, _ in shown), (first, shown))
-        for path in recordings:
-            for n, rgb in enumerate(frames(path)):
+        for name, pictures in decoded.items():
+            for n, rgb in enumerate(pictures):
                 self.assertTrue(all(c < 40 for c in pixel(rgb, *nowhere)), f"below the second monitor, frame {n}")
-        for path in recordings:
-            for n, rgb in enumerate(frames(path)):
-                self.assertEqual(magenta(rgb), 0, f"the private window in frame {n} of {os.path.basename(path)}")
+                self.assertEqual(magenta(rgb), 0, f"the private window in frame {n} of {name}")
 
         clicks = [p for p in journal_lines(self.app.journal("cliques e teclado.txt")) if p[1] == "clique"]
         self.assertTrue(clicks, self.app.journal("cliques e teclado.txt"))
