@@ -39,7 +39,8 @@ for p in "${packages[@]}"; do
   [ -n "${version[$p]}" ] || { echo "build-encoder: $suite has no source package $p" >&2; exit 1; }
 done
 
-script_hash=$(cat "$0" scripts/debian-source.sh resources/encoder.manifest resources/encoder.rc.in | sha256sum | cut -c1-12)
+script_hash=$(cat "$0" scripts/debian-source.sh resources/encoder.manifest resources/encoder.rc.in encoder/*.[ch] |
+  sha256sum | cut -c1-12)
 key="ffmpeg_${version[ffmpeg]#*:}-x264_${version[x264]#*:}-opus_${version[opus]#*:}-$script_hash"
 key=${key//[^A-Za-z0-9._+-]/_}
 if [ "${1:-}" = --print-key ]; then echo "$key"; exit 0; fi
@@ -148,11 +149,33 @@ encoder_resources() {
       "$root/resources/encoder.rc.in" >fftools/fftoolsres.rc
 }
 
+# The encoder's aligned blocks (encoder/block_cache.h): FFmpeg's av_malloc
+# and av_free reach them through the C runtime's names, which these objects
+# define ahead of msvcrt's import library.
+memory_objects=("$prefix/lib/gt_block_cache.o" "$prefix/lib/gt_aligned_memory.o")
+build_memory() {
+  local flags=(-O2 -std=c11 -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  $host-gcc "${flags[@]}" -c "$root/encoder/block_cache.c" -o "${memory_objects[0]}"
+  $host-gcc "${flags[@]}" -c "$root/encoder/aligned_memory_windows.c" -o "${memory_objects[1]}"
+}
+
+# The encoder must take no aligned block from msvcrt: one it allocated there
+# and freed here (or the other way) would corrupt its memory.
+check_imports() {
+  local found
+  found=$($host-objdump -p "$1" | awk '$3 ~ /^_aligned_/ {print $3}')
+  if [ -n "$found" ]; then
+    echo "build-encoder: $1 still imports $(echo $found) from the C runtime" >&2
+    return 1
+  fi
+}
+
 build_ffmpeg() {
   cd "$(srcdir ffmpeg)"
   encoder_resources
   PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig ./configure "${ffmpeg_configure[@]}"
   make -j"$jobs"
+  check_imports ffmpeg.exe
   make install
 }
 ffmpeg_configure=(
@@ -160,13 +183,15 @@ ffmpeg_configure=(
   --pkg-config-flags=--static --extra-cflags=-I"$prefix/include" --extra-ldflags="-L$prefix/lib -static"
   --disable-everything --disable-autodetect --disable-doc --disable-debug --disable-network
   --disable-ffprobe --disable-ffplay --disable-postproc --enable-gpl --enable-libx264 --enable-libopus
-  --enable-d3d11va --enable-w32threads
+  --enable-d3d11va --enable-w32threads --extra-ldexeflags="${memory_objects[*]}"
   --enable-indev=$indevs --enable-filter=$filters --enable-decoder=$decoders --enable-encoder=$encoders
   --enable-muxer=$muxers --enable-demuxer=$demuxers --enable-parser=$parsers --enable-protocol=$protocols
   --enable-bsf=$bsfs
 )
 
 step "x264" build_x264
+mkdir -p "$prefix/lib"
+step "the aligned blocks" build_memory
 step "Opus" build_opus
 step "FFmpeg" build_ffmpeg
 
@@ -199,11 +224,18 @@ done
   echo "As licenças estão na pasta licencas, ao lado deste arquivo. O FFmpeg vai com a GPL"
   echo "(versão 2 ou posterior), pois inclui o x264 (GPL 2 ou posterior); o Opus é BSD."
   echo "Os fontes: apt-get source ffmpeg=${version[ffmpeg]} x264=${version[x264]} opus=${version[opus]}"
-  echo "(suíte $suite do Debian)."
+  echo "(suíte $suite do Debian). Ligados a ele vão os blocos de memória alinhados do Gravador"
+  echo "Tavu, que guardam as páginas dos blocos grandes para o quadro seguinte; o código deles"
+  echo "está no fim deste arquivo e vai com o codificador nos termos da GPL (versão 2 ou posterior)."
   echo
   echo "compilador: $($host-gcc --version | head -n 1); nasm $(nasm -v | awk '{print $3}')"
   echo "receita: scripts/build-encoder.sh ($script_hash)"
   echo "configure do FFmpeg: ${ffmpeg_configure[*]//$prefix/PREFIX}"
+  for f in encoder/block_cache.h encoder/block_cache.c encoder/aligned_memory_windows.c; do
+    echo
+    echo "----- $f -----"
+    cat "$root/$f"
+  done
 } >"$stage/codificador.txt"
 
 rm -rf "$out"

@@ -50,10 +50,13 @@ def names_in(listing):
     return names
 
 
-def resources(path):
-    """{(type, id): bytes} of the first language of every resource of a
-    PE file (ids only, as the linker writes them for the manifest and the
-    version information)."""
+IMPORTS = 1
+RESOURCES = 2
+
+
+def pe_file(path):
+    """(bytes, the RVAs of its data directories, a function from an RVA to
+    an offset in the bytes) of a 64-bit PE file."""
     with open(path, "rb") as f:
         data = f.read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -61,9 +64,7 @@ def resources(path):
     sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
     optional = pe + 24
     assert struct.unpack_from("<H", data, optional)[0] == 0x20B, "not a 64-bit PE file"
-    rsrc_rva, _ = struct.unpack_from("<II", data, optional + 112 + 2 * 8)
-    if rsrc_rva == 0:
-        return {}  # no resources at all (the FFmpeg 4.1 the program shipped before)
+    directories = [struct.unpack_from("<I", data, optional + 112 + 8 * i)[0] for i in range(3)]
     table = optional + optional_size
 
     def offset(rva):
@@ -73,7 +74,37 @@ def resources(path):
                 return rva - va + raw
         raise AssertionError(f"no section holds {rva:#x}")
 
-    base = offset(rsrc_rva)
+    return data, directories, offset
+
+
+def imports(path):
+    """{DLL name in lower case: the names of the functions taken from it} of
+    a PE file (imports by ordinal left out)."""
+    data, directories, offset = pe_file(path)
+    found = {}
+    descriptor = offset(directories[IMPORTS])
+    while True:
+        lookup, _, _, name, thunks = struct.unpack_from("<IIIII", data, descriptor)
+        if name == 0:
+            return found
+        dll = data[offset(name):data.index(b"\0", offset(name))].decode("ascii").lower()
+        entry = offset(lookup or thunks)
+        while (thunk := struct.unpack_from("<Q", data, entry)[0]) != 0:
+            if not thunk >> 63:
+                start = offset(thunk & 0x7FFFFFFF) + 2  # after the hint
+                found.setdefault(dll, set()).add(data[start:data.index(b"\0", start)].decode("ascii"))
+            entry += 8
+        descriptor += 20
+
+
+def resources(path):
+    """{(type, id): bytes} of the first language of every resource of a
+    PE file (ids only, as the linker writes them for the manifest and the
+    version information)."""
+    data, directories, offset = pe_file(path)
+    if directories[RESOURCES] == 0:
+        return {}  # no resources at all (the FFmpeg 4.1 the program shipped before)
+    base = offset(directories[RESOURCES])
 
     def entries(directory):
         named, ids = struct.unpack_from("<HH", data, base + directory + 12)
@@ -124,6 +155,18 @@ class ShippedEncoder(unittest.TestCase):
         self.assertIsNotNone(version, "no version information")
         self.assertIn("gravador-tavu-ffmpeg.exe".encode("utf-16-le"), version)
         self.assertRegex(version.decode("utf-16-le", "replace"), r"FileVersion\W+7\.1")
+
+
+    def test_its_aligned_blocks_are_its_own(self):
+        # FFmpeg's av_malloc, av_realloc and av_free go to _aligned_malloc,
+        # _aligned_realloc and _aligned_free; the encoder defines them itself
+        # (encoder/aligned_memory_windows.c), so that a frame's packet lands in
+        # the pages of the one before. Any of them taken from the C runtime
+        # would mean blocks allocated by one and freed by the other.
+        taken = imports(ENCODER)
+        self.assertIn("malloc", taken.get("msvcrt.dll", set()), "the reading of the imports found no malloc")
+        aligned = {name for names in taken.values() for name in names if name.startswith("_aligned_")}
+        self.assertEqual(aligned, set())
 
 
 if __name__ == "__main__":
