@@ -156,7 +156,6 @@ class ShippedEncoder(unittest.TestCase):
         self.assertIn("gravador-tavu-ffmpeg.exe".encode("utf-16-le"), version)
         self.assertRegex(version.decode("utf-16-le", "replace"), r"FileVersion\W+7\.1")
 
-
     def test_its_aligned_blocks_are_its_own(self):
         # FFmpeg's av_malloc, av_realloc and av_free go to _aligned_malloc,
         # _aligned_realloc and _aligned_free; the encoder defines them itself
