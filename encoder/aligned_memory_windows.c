@@ -56,9 +56,9 @@ static void* __cdecl aligned_realloc(void* block, size_t size, size_t align) {
 
 /* What a caller compiled against the runtime's headers (declared dllimport)
  * reads, and what one that names the functions directly links to. */
-void* (__cdecl* __imp__aligned_malloc)(size_t, size_t) = aligned_malloc;
-void (__cdecl* __imp__aligned_free)(void*) = aligned_free;
-void* (__cdecl* __imp__aligned_realloc)(void*, size_t, size_t) = aligned_realloc;
+void*(__cdecl* __imp__aligned_malloc)(size_t, size_t) = aligned_malloc;
+void(__cdecl* __imp__aligned_free)(void*) = aligned_free;
+void*(__cdecl* __imp__aligned_realloc)(void*, size_t, size_t) = aligned_realloc;
 
 /* The runtime's headers declare these dllimport; defined here, they are not. */
 #pragma GCC diagnostic ignored "-Wattributes"

@@ -158,10 +158,10 @@ TEST(BlockCache, AKeptBlockServesOnlyRequestsItDoesNotDwarf) {
   };
   const Case cases[] = {
       {PACKET, PACKET, true},
-      {8 * MiB, 5 * MiB, true},             // within twice the request
-      {8 * MiB, 1 * MiB, false},            // would hold 8 MiB for 1
-      {PACKET, PACKET + 1 * MiB, false},    // too small
-      {PACKET, 100 * KiB, false},           // a small request goes to the heap
+      {8 * MiB, 5 * MiB, true},           // within twice the request
+      {8 * MiB, 1 * MiB, false},          // would hold 8 MiB for 1
+      {PACKET, PACKET + 1 * MiB, false},  // too small
+      {PACKET, 100 * KiB, false},         // a small request goes to the heap
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.kept << " kept, " << k.asked << " asked");
@@ -287,7 +287,8 @@ TEST(BlockCache, ThreadsThatAllocateAndFreeAtOnceKeepEveryBlockTheirOwn) {
     threads.emplace_back([&c, t] {
       const auto mark = static_cast<unsigned char>(t + 1);
       for (int i = 0; i < 300; ++i) {
-        const size_t size = (i % 3 == 0) ? 1000 + static_cast<size_t>(i) : PACKET + static_cast<size_t>(i % 5) * 64 * KiB;
+        const size_t size =
+            (i % 3 == 0) ? 1000 + static_cast<size_t>(i) : PACKET + static_cast<size_t>(i % 5) * 64 * KiB;
         void* p = c.alloc(size);
         EXPECT_NE(p, nullptr);
         if (!p) return;
